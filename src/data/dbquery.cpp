@@ -1,0 +1,125 @@
+#include "data/dbquery.h"
+
+#include "data/apperror.h"
+#include "data/dbconnection.h"
+
+#include <QSqlError>
+
+DbQuery::DbQuery(DbConnection *connection, StatementText statement, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_statement(statement)
+{
+    connect(m_connection, &DbConnection::closing, this, &DbQuery::releaseStatement);
+}
+
+DbQuery::~DbQuery() = default;
+
+QString DbQuery::sql() const
+{
+    return m_statement(m_connection->dialect());
+}
+
+void DbQuery::setParam(int index, const QVariant &value)
+{
+    if (index >= m_params.size())
+        m_params.resize(index + 1);
+    m_params[index] = value;
+}
+
+void DbQuery::open()
+{
+    close();
+    if (!m_connection->isConnected())
+        throw DatabaseError(QStringLiteral("ไม่ได้เชื่อมต่อฐานข้อมูล"));
+    prepare();
+    QSqlQuery &query = *m_prepared;
+    for (int i = 0; i < m_params.size(); ++i)
+        query.bindValue(i, m_params.at(i));
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text());
+    m_columns = query.record();
+    const int columnCount = m_columns.count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columnCount);
+        for (int c = 0; c < columnCount; ++c)
+            row.append(query.value(c));
+        m_rows.append(std::move(row));
+    }
+    // Ends the statement so that SQLite releases its read lock at once.
+    query.finish();
+    m_row = 0;
+    m_active = true;
+    emit activeChanged(true);
+}
+
+void DbQuery::close()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_columns = QSqlRecord();
+    m_rows.clear();
+    m_row = 0;
+    emit activeChanged(false);
+}
+
+void DbQuery::next()
+{
+    if (!eof())
+        ++m_row;
+}
+
+void DbQuery::prepare()
+{
+    const QString text = sql();
+    if (m_prepared && m_preparedText == text)
+        return;
+    m_prepared.emplace(m_connection->sqlDatabase());
+    m_prepared->setForwardOnly(true);
+    m_preparedText = text;
+    if (!m_prepared->prepare(text)) {
+        const QString message = m_prepared->lastError().text();
+        m_prepared.reset();
+        throw DatabaseError(message);
+    }
+}
+
+void DbQuery::releaseStatement()
+{
+    close();
+    m_prepared.reset();
+}
+
+QVariant DbQuery::field(const QString &name) const
+{
+    const int column = m_columns.indexOf(name);
+    if (column < 0)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return eof() ? QVariant() : m_rows.at(m_row).at(column);
+}
+
+QString DbQuery::fieldAsString(const QString &name) const
+{
+    return valueText(field(name));
+}
+
+int DbQuery::fieldAsInteger(const QString &name) const
+{
+    const QVariant value = field(name);
+    if (value.isNull())
+        return 0;
+    bool ok = false;
+    const bool isText =
+        value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
+    const int number = isText ? value.toString().trimmed().toInt(&ok) : value.toInt(&ok);
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(valueText(value)));
+    return number;
+}
+
+QString DbQuery::valueText(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}

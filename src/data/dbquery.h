@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/statements.h"
+
+#include <QList>
+#include <QObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <optional>
+
+class DbConnection;
+
+// A read query on the connection: parameters set by position, all rows fetched at open, and a
+// current row that moves forward. The statement is prepared once and reused until its text
+// changes or the connection closes.
+class DbQuery : public QObject
+{
+    Q_OBJECT
+
+public:
+    using StatementText = QString (*)(SqlDialect);
+
+    DbQuery(DbConnection *connection, StatementText statement, QObject *parent = nullptr);
+    ~DbQuery() override;
+
+    QString sql() const;
+    void setParam(int index, const QVariant &value);
+
+    bool isActive() const { return m_active; }
+    void open(); // throws DatabaseError
+    void close();
+
+    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool eof() const { return m_row >= m_rows.size(); }
+    void first() { m_row = 0; }
+    void next();
+
+    // Reading a column of the current row; a missing column throws, a missing row reads as Null.
+    QVariant field(const QString &name) const;
+    QString fieldAsString(const QString &name) const;
+    int fieldAsInteger(const QString &name) const;
+
+    const QSqlRecord &columns() const { return m_columns; }
+    const QList<QVariantList> &rows() const { return m_rows; }
+
+    static QString valueText(const QVariant &value);
+
+signals:
+    void activeChanged(bool active);
+
+private:
+    void prepare();
+    void releaseStatement();
+
+    DbConnection *m_connection;
+    StatementText m_statement;
+    QString m_preparedText;
+    std::optional<QSqlQuery> m_prepared;
+    QList<QVariant> m_params;
+    QSqlRecord m_columns;
+    QList<QVariantList> m_rows;
+    qsizetype m_row = 0;
+    bool m_active = false;
+};

@@ -1,0 +1,362 @@
+#include "data/inifile.h"
+
+#include "data/apperror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The buffer limit of the Windows program that shares this file.
+constexpr qsizetype MaxValueLength = 2047;
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+const QByteArray Crlf("\r\n");
+const char *const ThaiCodec = "windows-874"; // "CP874" maps 0xA0 wrongly in Qt 6.4
+
+enum class Encoding { Utf8, Windows874 };
+
+struct Line
+{
+    QByteArray text;   // raw bytes without the line end
+    QByteArray ending; // "\r\n", "\n", "\r", or empty for an unterminated last line
+};
+
+struct Document
+{
+    QByteArray bom;
+    Encoding encoding = Encoding::Utf8;
+    QList<Line> lines;
+};
+
+struct Range
+{
+    qsizetype header;
+    qsizetype end; // the next section header or the line count
+};
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Only spaces and tabs count: QString::trimmed() would also strip U+00A0.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+QString decode(Encoding encoding, const QByteArray &bytes)
+{
+    if (encoding == Encoding::Utf8)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(ThaiCodec);
+    return decoder(bytes);
+}
+
+std::optional<QByteArray> encode(Encoding encoding, const QString &text)
+{
+    if (encoding == Encoding::Utf8)
+        return text.toUtf8();
+    QStringEncoder encoder(ThaiCodec);
+    const QByteArray bytes = encoder(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+QList<Line> splitLines(const QByteArray &bytes)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) != '\n' && bytes.at(i) != '\r')
+            continue;
+        const qsizetype endingSize = bytes.mid(i, 2) == Crlf ? 2 : 1;
+        lines.append({bytes.mid(start, i - start), bytes.mid(i, endingSize)});
+        i += endingSize - 1;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append({bytes.mid(start), {}});
+    return lines;
+}
+
+Document parse(const QByteArray &bytes)
+{
+    Document doc;
+    QByteArray body = bytes;
+    if (body.startsWith(Utf8Bom) && isValidUtf8(body.mid(Utf8Bom.size()))) {
+        doc.bom = Utf8Bom;
+        body.remove(0, Utf8Bom.size());
+    }
+    doc.encoding = isValidUtf8(body) ? Encoding::Utf8 : Encoding::Windows874;
+    doc.lines = splitLines(body);
+    return doc;
+}
+
+QByteArray serialize(const Document &doc)
+{
+    QByteArray bytes = doc.bom;
+    for (const Line &line : doc.lines)
+        bytes += line.text + line.ending;
+    return bytes;
+}
+
+std::optional<QString> sectionName(const QString &trimmedLine)
+{
+    if (!trimmedLine.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = trimmedLine.indexOf(u']');
+    const qsizetype end = close < 0 ? trimmedLine.size() : close;
+    return trimBlanks(trimmedLine.mid(1, end - 1));
+}
+
+std::optional<QString> sectionName(const Document &doc, qsizetype index)
+{
+    return sectionName(trimBlanks(decode(doc.encoding, doc.lines.at(index).text)));
+}
+
+// Windows searches only the first section of a name; later duplicates stay invisible.
+std::optional<Range> findSection(const Document &doc, const QString &section)
+{
+    std::optional<Range> range;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const std::optional<QString> name = sectionName(doc, i);
+        if (!name)
+            continue;
+        if (range) {
+            range->end = i;
+            return range;
+        }
+        if (sameName(*name, section))
+            range = Range{i, doc.lines.size()};
+    }
+    return range;
+}
+
+std::optional<QString> keyName(const Document &doc, qsizetype index)
+{
+    const QByteArray &raw = doc.lines.at(index).text;
+    const qsizetype equals = raw.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    const QString key = trimBlanks(decode(doc.encoding, raw.left(equals)));
+    if (key.startsWith(u';'))
+        return std::nullopt;
+    return key;
+}
+
+std::optional<qsizetype> findKey(const Document &doc, const Range &range, const QString &key)
+{
+    for (qsizetype i = range.header + 1; i < range.end; ++i) {
+        const std::optional<QString> name = keyName(doc, i);
+        if (name && sameName(*name, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+QString valueOf(const Document &doc, qsizetype index)
+{
+    const QByteArray &raw = doc.lines.at(index).text;
+    const QByteArray valueBytes = raw.mid(raw.indexOf('=') + 1);
+    return trimBlanks(decode(doc.encoding, valueBytes)).left(MaxValueLength);
+}
+
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+QByteArray dominantLineEnd(const Document &doc)
+{
+    qsizetype crlf = 0;
+    qsizetype lf = 0;
+    qsizetype cr = 0;
+    for (const Line &line : doc.lines) {
+        crlf += line.ending == Crlf;
+        lf += line.ending == "\n";
+        cr += line.ending == "\r";
+    }
+    if (lf > crlf && lf >= cr)
+        return "\n";
+    if (cr > crlf && cr > lf)
+        return "\r";
+    return Crlf; // also for a file without any line end: the workstations run Windows
+}
+
+void terminateLine(Line &line, const QByteArray &eol)
+{
+    if (line.ending.isEmpty())
+        line.ending = eol;
+}
+
+qsizetype lastContentLine(const Document &doc, const Range &range)
+{
+    for (qsizetype i = range.end - 1; i > range.header; --i) {
+        if (!trimBlanks(decode(doc.encoding, doc.lines.at(i).text)).isEmpty())
+            return i;
+    }
+    return range.header;
+}
+
+// Keeps everything up to the value, including the blanks after '=', so the line changes
+// only where it must.
+bool replaceValue(Document &doc, qsizetype index, const QString &value)
+{
+    const std::optional<QByteArray> encoded = encode(doc.encoding, value);
+    if (!encoded)
+        return false;
+    QByteArray &raw = doc.lines[index].text;
+    qsizetype valueStart = raw.indexOf('=') + 1;
+    while (valueStart < raw.size() && isBlankByte(raw.at(valueStart)))
+        ++valueStart;
+    raw = raw.left(valueStart) + *encoded;
+    return true;
+}
+
+bool insertKey(Document &doc, const Range &range, const QString &key, const QString &value)
+{
+    const std::optional<QByteArray> encoded = encode(doc.encoding, key + u'=' + value);
+    if (!encoded)
+        return false;
+    const QByteArray eol = dominantLineEnd(doc);
+    const qsizetype after = lastContentLine(doc, range);
+    terminateLine(doc.lines[after], eol);
+    doc.lines.insert(after + 1, Line{*encoded, eol});
+    return true;
+}
+
+bool appendSection(Document &doc, const QString &section, const QString &key, const QString &value)
+{
+    const std::optional<QByteArray> header = encode(doc.encoding, u'[' + section + u']');
+    const std::optional<QByteArray> entry = encode(doc.encoding, key + u'=' + value);
+    if (!header || !entry)
+        return false;
+    const QByteArray eol = dominantLineEnd(doc);
+    if (!doc.lines.isEmpty())
+        terminateLine(doc.lines.last(), eol);
+    doc.lines.append(Line{*header, eol});
+    doc.lines.append(Line{*entry, eol});
+    return true;
+}
+
+// Returns false when the file's code page cannot hold the new text; the document is then
+// unchanged.
+bool setValue(Document &doc, const QString &section, const QString &key, const QString &value)
+{
+    const std::optional<Range> range = findSection(doc, section);
+    if (!range)
+        return appendSection(doc, section, key, value);
+    if (const std::optional<qsizetype> index = findKey(doc, *range, key))
+        return replaceValue(doc, *index, value);
+    return insertKey(doc, *range, key, value);
+}
+
+// Only the encoding of the other lines changes, not their text or line ends.
+void convertToUtf8(Document &doc)
+{
+    for (Line &line : doc.lines)
+        line.text = decode(doc.encoding, line.text).toUtf8();
+    doc.encoding = Encoding::Utf8;
+}
+
+// A value must stay on its own line; a line break in it could otherwise inject keys.
+QString withoutLineBreaks(QString value)
+{
+    return value.replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
+// A missing file is a new, empty one; an existing file that cannot be read must not be
+// overwritten.
+std::optional<Document> loadForWrite(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return Document{};
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return parse(*bytes);
+}
+
+bool save(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+AppError writeFailure(const QString &path)
+{
+    return AppError(QString("Unable to write to %1").arg(path));
+}
+
+} // namespace
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{}
+
+QString
+IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const std::optional<QByteArray> bytes = readBytes(m_path);
+    if (!bytes)
+        return defaultValue;
+    const Document doc = parse(*bytes);
+    const std::optional<Range> range = findSection(doc, trimBlanks(section));
+    if (!range)
+        return defaultValue;
+    const std::optional<qsizetype> index = findKey(doc, *range, trimBlanks(key));
+    return index ? valueOf(doc, *index) : defaultValue;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    std::optional<Document> doc = loadForWrite(m_path);
+    if (!doc)
+        throw writeFailure(m_path);
+    const QString trimmedSection = trimBlanks(section);
+    const QString trimmedKey = trimBlanks(key);
+    const QString safeValue = withoutLineBreaks(value);
+    if (!setValue(*doc, trimmedSection, trimmedKey, safeValue)) {
+        // Windows-874 cannot hold the text: the whole file moves to UTF-8 rather than lose it.
+        convertToUtf8(*doc);
+        setValue(*doc, trimmedSection, trimmedKey, safeValue);
+    }
+    if (!save(m_path, serialize(*doc)))
+        throw writeFailure(m_path);
+}

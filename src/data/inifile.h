@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Config.ini access with the semantics of Windows profile strings: case-insensitive section and
+// key names, first occurrence wins, and a write touches only the one line it changes.
+class IniFile
+{
+public:
+    explicit IniFile(QString path);
+
+    const QString &path() const { return m_path; }
+
+    // The key's value, trimmed; defaultValue when the file, the section or the key is absent
+    // (an unreadable file counts as absent). A key present with an empty value gives "".
+    QString
+    readString(const QString &section, const QString &key, const QString &defaultValue) const;
+
+    // Replaces the value in its own line, or appends the key to its section, or appends the
+    // section to the file. Every other byte stays. The file is replaced atomically.
+    // Throws AppError("Unable to write to <path>") on failure.
+    void writeString(const QString &section, const QString &key, const QString &value);
+
+private:
+    QString m_path;
+};

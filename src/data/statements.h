@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The SQL dialects the program speaks. Access and SQL Server take the same texts; SQLite joins
+// text with || because its + adds numbers.
+enum class SqlDialect { Access, SqlServer, Sqlite };
+
+// Every statement the program sends to the school's database, in one place.
+namespace Statements {
+
+QString school(SqlDialect dialect);     // QuerySchool
+QString readParam(SqlDialect dialect);  // QueryParam of the data module
+QString editParam(SqlDialect dialect);  // QueryParam of the settings dialog
+QString person(SqlDialect dialect);     // QueryPerson: :AcademicYear, :PersonCode
+QString gpaGroup(SqlDialect dialect);   // QueryGPAGroup: :CurriculumID, :PersonID
+QString termList(SqlDialect dialect);   // QueryYear: :CurriculumID, :PersonID
+QString transcript(SqlDialect dialect); // QueryTr1/QueryTr2: :PersonID, :AcademicYear, :TermID
+QString termTotals(SqlDialect dialect); // QueryGPA: :PersonID, :AcademicYear, :TermID
+
+} // namespace Statements

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class DbConnection;
+class DbQuery;
+
+// The data module: owns the one connection, reads Config.ini, the system parameters and the
+// school record. It knows no widgets; what happens when the database cannot be opened is
+// decided by the recovery function the start-up code hands in.
+class TDM : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Called with the failure's message after a failed open; true asks for a new attempt with
+    // Config.ini read again, false gives up (the handler requests the end of the program).
+    using RecoveryHandler = std::function<bool(const QString &failure)>;
+    using Clock = std::function<QDate()>;
+
+    explicit TDM(QObject *parent = nullptr);
+    ~TDM() override;
+
+    void setRecoveryHandler(RecoveryHandler handler) { m_recover = std::move(handler); }
+    void setClock(Clock clock) { m_today = std::move(clock); }
+
+    void DataModuleCreate();
+    void ConnectDatabase();
+    void ApplyConnectionSettings();
+    QString ReadParam(int paramId, int paramIndex);
+    void LoadSchoolInfo();
+
+    const QString &AppDir() const { return m_appDir; }
+    const QString &SchoolName() const { return m_schoolName; }
+    int CurrentYear() const { return m_currentYear; }
+    QString ConfigPath() const;
+
+    DbConnection *DBConnection() const { return m_connection; }
+    DbQuery *QuerySchool() const { return m_querySchool; }
+    DbQuery *QueryParam() const { return m_queryParam; }
+
+    // Joins a folder and a name with the platform's separator.
+    static QString JoinPath(const QString &dir, const QString &name);
+    // A value with a backslash is used unchanged; elsewhere than on Windows an absolute path is
+    // too. Any other value names a file in appDir.
+    static QString ResolveDatabaseFile(const QString &appDir, const QString &value);
+    static QString DefaultOdbcDriver();
+    // Which academic year (Buddhist Era) a date falls in, given the school's term starts as
+    // "dd/MM" texts; compared as texts, exactly as the school record is read.
+    static int AcademicYear(const QDate &today, const QString &term1Date, const QString &term2Date);
+
+private:
+    DbConnection *m_connection;
+    DbQuery *m_querySchool;
+    DbQuery *m_queryParam;
+    RecoveryHandler m_recover;
+    Clock m_today;
+
+    QString m_appDir;
+    QString m_schoolName;
+    int m_currentYear = 0;
+};

@@ -1,0 +1,198 @@
+#include "app/startup.h"
+#include "app/tapplication.h"
+#include "data/apperror.h"
+#include "demodatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+const QEvent::Type ThrowEvent = QEvent::Type(QEvent::User + 1);
+
+// Throws from its event handler what the test asks for.
+class Thrower : public QObject
+{
+public:
+    QString kind;
+    int handled = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != ThrowEvent)
+            return QObject::event(event);
+        ++handled;
+        if (kind == QLatin1String("app"))
+            throw AppError(QStringLiteral("ตารางไม่พบ"));
+        if (kind == QLatin1String("std"))
+            throw std::runtime_error("runtime failure");
+        if (kind == QLatin1String("int"))
+            throw 42;
+        return true;
+    }
+};
+
+// Records which windows were shown during a run.
+class ShowWatcher : public QObject
+{
+public:
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            shown << watched->objectName();
+        return false;
+    }
+};
+
+class CurrentDirectory
+{
+public:
+    explicit CurrentDirectory(const QString &dir)
+        : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(dir);
+    }
+    ~CurrentDirectory() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+QWidget *formMain()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("FormMain"))
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void escapingErrorsReachTheErrorBox_data();
+    void escapingErrorsReachTheErrorBox();
+    void startsOnDemoDatabase();
+    void failedOpenEndsTheProgram();
+
+private:
+    QStringList m_errors;
+};
+
+void TestStartup::init()
+{
+    m_errors.clear();
+    TApplication::Instance()->setErrorPresenter(
+        [this](const QString &message) { m_errors << message; });
+}
+
+void TestStartup::escapingErrorsReachTheErrorBox_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("program error") << "app"
+                                   << "ตารางไม่พบ";
+    QTest::newRow("standard exception") << "std"
+                                        << "runtime failure";
+    QTest::newRow("not an exception object") << "int"
+                                             << "";
+}
+
+void TestStartup::escapingErrorsReachTheErrorBox()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    Thrower thrower;
+    thrower.kind = kind;
+    QCoreApplication::postEvent(&thrower, new QEvent(ThrowEvent));
+    QCoreApplication::sendPostedEvents(&thrower);
+    QCOMPARE(m_errors, QStringList{message});
+
+    // The program goes on: the next event is handled as usual.
+    thrower.kind.clear();
+    QCoreApplication::postEvent(&thrower, new QEvent(ThrowEvent));
+    QCoreApplication::sendPostedEvents(&thrower);
+    QCOMPARE(thrower.handled, 2);
+    QCOMPARE(m_errors.size(), 1);
+}
+
+void TestStartup::startsOnDemoDatabase()
+{
+    QTemporaryDir dir;
+    DemoOptions options;
+    options.students = 30;
+    const DemoSummary summary =
+        createDemoDatabase(dir.filePath(QStringLiteral("demo.sqlite")), options);
+    QFile config(dir.filePath(QStringLiteral("Config.ini")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\nDatabase File=demo.sqlite\r\n");
+    config.close();
+    CurrentDirectory cwd(dir.path());
+
+    QString shownSchool;
+    bool visible = false;
+    QTimer::singleShot(0, qApp, [&] {
+        if (QWidget *form = formMain()) {
+            visible = form->isVisible();
+            if (const auto *label = form->findChild<QLabel *>(QStringLiteral("LabelSchoolName")))
+                shownSchool = label->text();
+            form->close();
+        }
+    });
+    QCOMPARE(RunResultsDisplay(*TApplication::Instance()), 0);
+
+    QCOMPARE(m_errors, QStringList());
+    QVERIFY(visible);
+    QCOMPARE(shownSchool, summary.schoolName);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QUIMADB.mdb"))));
+}
+
+void TestStartup::failedOpenEndsTheProgram()
+{
+    QTemporaryDir dir;
+    CurrentDirectory cwd(dir.path());
+    ShowWatcher watcher;
+    qApp->installEventFilter(&watcher);
+    // Only a hang would let this fire.
+    bool hung = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, qApp, [&] {
+        hung = true;
+        QCoreApplication::quit();
+    });
+    watchdog.start(20000);
+
+    QCOMPARE(RunResultsDisplay(*TApplication::Instance()), 0);
+    qApp->removeEventFilter(&watcher);
+
+    QVERIFY(!hung);
+    QVERIFY(watcher.shown.contains(QStringLiteral("FormMain")));
+    QCOMPARE(m_errors.size(), 2); // the failed open, then the school record that cannot be read
+    QVERIFY2(m_errors.first().contains(QLatin1String("QUIMADB.mdb")), qPrintable(m_errors.first()));
+    QVERIFY(!m_errors.last().isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList()); // nothing created
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"

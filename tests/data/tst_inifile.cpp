@@ -1,0 +1,421 @@
+#include "data/apperror.h"
+#include "data/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+enum class FileKind { Contents, Missing, Directory };
+Q_DECLARE_METATYPE(FileKind)
+
+enum class FailureKind {
+    MissingDirectory,
+    ParentIsFile,
+    PathIsDirectory,
+    ReadOnlyDirectory,
+    ReadOnlyFile
+};
+Q_DECLARE_METATYPE(FailureKind)
+
+namespace {
+
+const QString Default = QStringLiteral("<default>");
+
+// "สวัสดี" in each encoding.
+const QString ThaiText = QString::fromUtf16(u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35");
+const QByteArray Thai874("\xCA\xC7\xD1\xCA\xB4\xD5");
+const QByteArray
+    ThaiUtf8("\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5");
+const QByteArray Bom("\xEF\xBB\xBF");
+
+const QByteArray RealConfig = "; Results display settings\r\n"
+                              "\r\n"
+                              "[Database]\r\n"
+                              "Provider = MSSQL\r\n"
+                              "\r\n"
+                              "[MSAccess]\r\n"
+                              "Database File = C:\\Results\\Results.mdb\r\n"
+                              "\r\n"
+                              "[MSSQL]\r\n"
+                              "Database Server=SCHOOL-SRV\\SQLEXPRESS\r\n"
+                              "Database Name=Results\r\n"
+                              "User ID=sa\r\n"
+                              "Password=\r\n";
+
+const QByteArray Windows874Config =
+    "; " + Thai874 + "\r\n[School]\r\nName=" + Thai874 + "\r\nYear=2567\r\n";
+
+struct Entry
+{
+    const char *section;
+    const char *key;
+};
+
+const Entry RealKeys[] = {
+    {"Database", "Provider"},   {"MSAccess", "Database File"}, {"MSSQL", "Database Server"},
+    {"MSSQL", "Database Name"}, {"MSSQL", "User ID"},          {"MSSQL", "Password"},
+};
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool prepare(FileKind kind, const QString &path, const QByteArray &contents)
+{
+    switch (kind) {
+    case FileKind::Contents:
+        return writeBytes(path, contents);
+    case FileKind::Missing:
+        return true;
+    case FileKind::Directory:
+        return QDir().mkpath(path);
+    }
+    return false;
+}
+
+void addRead(const char *name,
+             const QByteArray &contents,
+             const QString &section,
+             const QString &key,
+             const QString &expected)
+{
+    QTest::newRow(name) << FileKind::Contents << contents << section << key << expected;
+}
+
+void addWrite(const char *name,
+              const QByteArray &before,
+              const QString &section,
+              const QString &key,
+              const QString &value,
+              const QByteArray &expected)
+{
+    QTest::newRow(name) << FileKind::Contents << before << section << key << value << expected;
+}
+
+} // namespace
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readString_data();
+    void readString();
+    void readUnreadableFileGivesDefault();
+    void writeString_data();
+    void writeString();
+    void writeFailureThrows_data();
+    void writeFailureThrows();
+    void roundTrip_data();
+    void roundTrip();
+};
+
+void TestIniFile::readString_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    addRead("plain", "[Database]\nProvider=MSSQL\n", "Database", "Provider", "MSSQL");
+    addRead("section case", "[DATABASE]\nProvider=MSSQL\n", "database", "Provider", "MSSQL");
+    addRead("key case", "[Database]\nPROVIDER=MSSQL\n", "Database", "provider", "MSSQL");
+    addRead("blanks around key, = and value", "[S]\n \t Key \t=\t  two  words \t \n", "S", "Key",
+            "two  words");
+    addRead("blanks around section name", "  [ S ]  \nKey=v\n", "S", "Key", "v");
+    addRead("empty value", "[S]\nKey=\n", "S", "Key", "");
+    addRead("blank value", "[S]\nKey =  \t\n", "S", "Key", "");
+    addRead("value containing =", "[S]\nKey=a=b\n", "S", "Key", "a=b");
+    addRead("duplicate key: first wins", "[S]\nKey=first\nkey=second\n", "S", "Key", "first");
+    addRead("duplicate section: first is searched", "[S]\nA=1\n[T]\nB=2\n[s]\nA=9\nC=3\n", "S", "A",
+            "1");
+    addRead("duplicate section: later one is not searched", "[S]\nA=1\n[T]\nB=2\n[s]\nA=9\nC=3\n",
+            "S", "C", Default);
+    addRead("comment lines skipped", "[S]\n;Key=one\n \t; Key=two\nKey=real\n", "S", "Key", "real");
+    addRead("commented-out key only", "[S]\n; Key=old\n", "S", "Key", Default);
+    addRead("line without = ignored", "[S]\nKey\nKey=value\n", "S", "Key", "value");
+    addRead("key before any section", "Key=orphan\n[S]\nOther=1\n", "S", "Key", Default);
+    addRead("key in another section", "[S]\nA=1\n[T]\nKey=2\n", "S", "Key", Default);
+    addRead("missing section", "[S]\nKey=1\n", "T", "Key", Default);
+    addRead("missing key", "[S]\nKey=1\n", "S", "Other", Default);
+    addRead("empty file", "", "S", "Key", Default);
+    addRead("CRLF", "[S]\r\nKey=value\r\nNext=2\r\n", "S", "Key", "value");
+    addRead("lone CR", "[S]\rKey=value\rNext=2\r", "S", "Key", "value");
+    addRead("no final line break", "[S]\nKey=value", "S", "Key", "value");
+    addRead("key with spaces", "[MSAccess]\r\nDatabase File = C:\\Data\\Results.mdb\r\n",
+            "MSAccess", "Database File", "C:\\Data\\Results.mdb");
+    addRead("windows-874 Thai", "[S]\nKey=" + Thai874 + "\n", "S", "Key", ThaiText);
+    addRead("windows-874 NBSP kept",
+            "[S]\nKey=a\xA0"
+            "b\xA0\n",
+            "S", "Key", QString::fromUtf16(u"a\u00A0b\u00A0"));
+    addRead("windows-874 Thai key", "[S]\n" + Thai874 + "=1\n", "S", ThaiText, "1");
+    addRead("UTF-8 Thai", "[S]\nKey=" + ThaiUtf8 + "\n", "S", "Key", ThaiText);
+    addRead("UTF-8 BOM", Bom + "[S]\r\nKey=" + ThaiUtf8 + "\r\n", "S", "Key", ThaiText);
+    addRead("long value cut", "[S]\nKey=" + QByteArray(3000, 'x') + "\n", "S", "Key",
+            QString(2047, u'x'));
+    addRead("real: Provider", RealConfig, "Database", "Provider", "MSSQL");
+    addRead("real: Database File", RealConfig, "MSAccess", "Database File",
+            "C:\\Results\\Results.mdb");
+    addRead("real: Database Server", RealConfig, "MSSQL", "Database Server",
+            "SCHOOL-SRV\\SQLEXPRESS");
+    addRead("real: Database Name", RealConfig, "MSSQL", "Database Name", "Results");
+    addRead("real: User ID", RealConfig, "MSSQL", "User ID", "sa");
+    addRead("real: Password", RealConfig, "MSSQL", "Password", "");
+    QTest::newRow("missing file") << FileKind::Missing << QByteArray() << "S"
+                                  << "Key" << Default;
+    QTest::newRow("path is a directory") << FileKind::Directory << QByteArray() << "S"
+                                         << "Key" << Default;
+}
+
+void TestIniFile::readString()
+{
+    QFETCH(FileKind, kind);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    QVERIFY(prepare(kind, path, contents));
+
+    QCOMPARE(IniFile(path).readString(section, key, Default), expected);
+}
+
+void TestIniFile::readUnreadableFileGivesDefault()
+{
+    if (isRoot())
+        QSKIP("Permission bits do not stop root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    QVERIFY(writeBytes(path, "[S]\nKey=1\n"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+
+    QCOMPARE(IniFile(path).readString("S", "Key", Default), Default);
+}
+
+void TestIniFile::writeString_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("expected");
+
+    addWrite("replace value", "[S]\nKey=old\nOther=1\n", "S", "Key", "new",
+             "[S]\nKey=new\nOther=1\n");
+    addWrite("replace keeps everything before the value", "[S]\n \tkEY \t= old value \t\n", "S",
+             "Key", "new", "[S]\n \tkEY \t= new\n");
+    addWrite("replace empty value", "[S]\nKey=\nB=2\n", "S", "Key", "new", "[S]\nKey=new\nB=2\n");
+    addWrite("replace with empty value", "[S]\nKey=old\n", "S", "Key", "", "[S]\nKey=\n");
+    addWrite("case-insensitive match keeps spelling", "[database]\nPROVIDER=MSAccess\n", "Database",
+             "Provider", "MSSQL", "[database]\nPROVIDER=MSSQL\n");
+    addWrite("replace first duplicate only", "[S]\nKey=1\nKey=2\n", "S", "Key", "new",
+             "[S]\nKey=new\nKey=2\n");
+    addWrite("duplicate section: first one gets the key", "[S]\nA=1\n[T]\n[S]\nB=2\n", "S", "B",
+             "new", "[S]\nA=1\nB=new\n[T]\n[S]\nB=2\n");
+    addWrite("add key before blank line and next section", "[A]\nX=1\n\n[B]\nY=2\n", "A", "Key",
+             "v", "[A]\nX=1\nKey=v\n\n[B]\nY=2\n");
+    addWrite("add key after trailing comment of section", "[A]\nX=1\n; note\n\n[B]\n", "A", "Key",
+             "v", "[A]\nX=1\n; note\nKey=v\n\n[B]\n");
+    addWrite("add key to header-only section", "[A]\n\n[B]\n", "A", "Key", "v",
+             "[A]\nKey=v\n\n[B]\n");
+    addWrite("add key to last section without final line break", "[A]\nX=1", "A", "Key", "v",
+             "[A]\nX=1\nKey=v\n");
+    addWrite("add key next to commented-out key", "[S]\n;Key=old\n", "S", "Key", "v",
+             "[S]\n;Key=old\nKey=v\n");
+    addWrite("key before any section is not the key", "Key=orphan\n[S]\n", "S", "Key", "v",
+             "Key=orphan\n[S]\nKey=v\n");
+    addWrite("add section to file without final line break", "[A]\nX=1", "B", "Key", "v",
+             "[A]\nX=1\n[B]\nKey=v\n");
+    addWrite("add section after trailing blank line", "[A]\nX=1\n\n", "B", "Key", "v",
+             "[A]\nX=1\n\n[B]\nKey=v\n");
+    addWrite("CRLF file: add key", "[A]\r\nX=1\r\n\r\n[B]\r\nY=2\r\n", "A", "Key", "v",
+             "[A]\r\nX=1\r\nKey=v\r\n\r\n[B]\r\nY=2\r\n");
+    addWrite("CRLF file: add section", "[A]\r\nX=1\r\n", "B", "Key", "v",
+             "[A]\r\nX=1\r\n[B]\r\nKey=v\r\n");
+    addWrite("CRLF file: replace value", "[A]\r\nX=1\r\n", "A", "X", "2", "[A]\r\nX=2\r\n");
+    addWrite("mixed line ends stay, new line uses the dominant one", "[A]\r\nX=1\n[B]\r\n", "A",
+             "Key", "v", "[A]\r\nX=1\nKey=v\r\n[B]\r\n");
+    addWrite("lone CR file", "[S]\rA=1\r", "S", "Key", "v", "[S]\rA=1\rKey=v\r");
+    addWrite("file without line ends gets CRLF", "[A]", "A", "Key", "v", "[A]\r\nKey=v\r\n");
+    addWrite("empty file", "", "S", "Key", "v", "[S]\r\nKey=v\r\n");
+    addWrite("windows-874: replace ASCII value", Windows874Config, "School", "Year", "2568",
+             "; " + Thai874 + "\r\n[School]\r\nName=" + Thai874 + "\r\nYear=2568\r\n");
+    addWrite("windows-874: add Thai value", Windows874Config, "School", "Motto",
+             QString::fromUtf16(u"\u0E14\u0E35"), Windows874Config + "Motto=\xB4\xD5\r\n");
+    addWrite("windows-874: replace with Thai and NBSP", Windows874Config, "School", "Name",
+             ThaiText + QChar(0x00A0),
+             "; " + Thai874 + "\r\n[School]\r\nName=" + Thai874 + "\xA0\r\nYear=2567\r\n");
+    addWrite("windows-874: value outside the code page makes the file UTF-8", Windows874Config,
+             "School", "Year", QString::fromUtf16(u"\u4E2D"),
+             "; " + ThaiUtf8 + "\r\n[School]\r\nName=" + ThaiUtf8 + "\r\nYear=\xE4\xB8\xAD\r\n");
+    addWrite("UTF-8 file stays UTF-8", "[S]\nName=" + ThaiUtf8 + "\n", "S", "Other", ThaiText,
+             "[S]\nName=" + ThaiUtf8 + "\nOther=" + ThaiUtf8 + "\n");
+    addWrite("UTF-8 BOM kept on replace", Bom + "[S]\nKey=old\n", "S", "Key", ThaiText,
+             Bom + "[S]\nKey=" + ThaiUtf8 + "\n");
+    addWrite("UTF-8 BOM kept on new section", Bom + "[S]\r\nKey=old\r\n", "T", "Key", "v",
+             Bom + "[S]\r\nKey=old\r\n[T]\r\nKey=v\r\n");
+    addWrite("embedded line breaks cannot add keys", "[S]\nKey=old\n", "S", "Key",
+             "a\r\nEvil=1\nb\rc", "[S]\nKey=a  Evil=1 b c\n");
+    addWrite("value written as given", "[S]\n", "S", "Password", "\"p@ss=w;rd #1\"",
+             "[S]\nPassword=\"p@ss=w;rd #1\"\n");
+    addWrite("comments, blank lines and unknown keys untouched", RealConfig, "MSSQL", "User ID",
+             "teacher", QByteArray(RealConfig).replace("User ID=sa", "User ID=teacher"));
+    QTest::newRow("new file") << FileKind::Missing << QByteArray() << "Database"
+                              << "Provider"
+                              << "MSSQL" << QByteArray("[Database]\r\nProvider=MSSQL\r\n");
+    QTest::newRow("new file is UTF-8 without BOM")
+        << FileKind::Missing << QByteArray() << "S"
+        << "Key" << ThaiText << QByteArray("[S]\r\nKey=" + ThaiUtf8 + "\r\n");
+}
+
+void TestIniFile::writeString()
+{
+    QFETCH(FileKind, kind);
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    QVERIFY(prepare(kind, path, before));
+
+    IniFile(path).writeString(section, key, value);
+
+    QCOMPARE(readBytes(path), expected);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList{"Config.ini"});
+}
+
+void TestIniFile::writeFailureThrows_data()
+{
+    QTest::addColumn<FailureKind>("kind");
+
+    QTest::newRow("missing directory") << FailureKind::MissingDirectory;
+    QTest::newRow("parent is a file") << FailureKind::ParentIsFile;
+    QTest::newRow("path is a directory") << FailureKind::PathIsDirectory;
+    QTest::newRow("read-only directory") << FailureKind::ReadOnlyDirectory;
+    QTest::newRow("read-only file") << FailureKind::ReadOnlyFile;
+}
+
+void TestIniFile::writeFailureThrows()
+{
+    QFETCH(FailureKind, kind);
+    const bool needsPermissions =
+        kind == FailureKind::ReadOnlyDirectory || kind == FailureKind::ReadOnlyFile;
+    if (needsPermissions && isRoot())
+        QSKIP("Permission bits do not stop root");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sub = dir.filePath("sub");
+    const QString path = sub + "/Config.ini";
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+    });
+    switch (kind) {
+    case FailureKind::MissingDirectory:
+        break;
+    case FailureKind::ParentIsFile:
+        QVERIFY(writeBytes(sub, "not a directory"));
+        break;
+    case FailureKind::PathIsDirectory:
+        QVERIFY(QDir().mkpath(path));
+        break;
+    case FailureKind::ReadOnlyDirectory:
+        QVERIFY(QDir().mkpath(sub));
+        IniFile(path).writeString("S", "First", "1");
+        QVERIFY(QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        break;
+    case FailureKind::ReadOnlyFile:
+        QVERIFY(QDir().mkpath(sub));
+        IniFile(path).writeString("S", "First", "1");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        break;
+    }
+
+    IniFile ini(path);
+    try {
+        ini.writeString("S", "Second", "2");
+        QFAIL("writeString did not throw");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QString("Unable to write to %1").arg(path));
+    }
+    if (needsPermissions)
+        QCOMPARE(ini.readString("S", "First", Default), QString("1"));
+}
+
+void TestIniFile::roundTrip_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("values");
+
+    const QStringList plain = {
+        "MSSQL", "C:\\Results\\Results.mdb", "SCHOOL-SRV\\SQLEXPRESS", "Results", "sa", ""};
+    const QStringList unusual = {"MSAccess",      "D:\\" + ThaiText + "\\Results 2567.mdb",
+                                 "10.0.0.5,1433", "Results_2567",
+                                 "teacher one",   "p@ss=w;rd #1"};
+
+    QTest::newRow("new file") << FileKind::Missing << QByteArray() << plain;
+    QTest::newRow("new file, unusual values") << FileKind::Missing << QByteArray() << unusual;
+    QTest::newRow("existing config") << FileKind::Contents << RealConfig << unusual;
+    QTest::newRow("windows-874 file") << FileKind::Contents << Windows874Config << unusual;
+    QTest::newRow("UTF-8 BOM file") << FileKind::Contents << (Bom + "[School]\r\n") << unusual;
+}
+
+void TestIniFile::roundTrip()
+{
+    QFETCH(FileKind, kind);
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, values);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    QVERIFY(prepare(kind, path, before));
+
+    IniFile writer(path);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        writer.writeString(RealKeys[i].section, RealKeys[i].key, values.at(i));
+    const QByteArray written = readBytes(path);
+
+    const IniFile reader(path);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        QCOMPARE(reader.readString(RealKeys[i].section, RealKeys[i].key, Default), values.at(i));
+
+    // Writing the same values again must not change a byte.
+    for (qsizetype i = 0; i < values.size(); ++i)
+        writer.writeString(RealKeys[i].section, RealKeys[i].key, values.at(i));
+    QCOMPARE(readBytes(path), written);
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

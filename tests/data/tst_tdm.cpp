@@ -1,0 +1,380 @@
+#include "data/apperror.h"
+#include "data/dbconnection.h"
+#include "data/dbquery.h"
+#include "data/tdm.h"
+#include "schoolfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QStringList GoodSchool = SchoolFixture::schoolTable(
+    QStringLiteral("('1001', 'โรงเรียน', 'บ้านสวนวิทยาคม', '16/05', '01/11', 1)"));
+
+// Runs the creation handler in the fixture's folder; failures to open are recorded, not retried.
+struct CreatedModule
+{
+    explicit CreatedModule(const SchoolFixture &fixture, QDate today = QDate(2026, 12, 13))
+        : cwd(fixture.dir())
+    {
+        dm.setClock([today] { return today; });
+        dm.setRecoveryHandler([this](const QString &failure) {
+            failures << failure;
+            return false;
+        });
+        try {
+            dm.DataModuleCreate();
+        } catch (const AppError &error) {
+            createError = error.message();
+        }
+    }
+
+    CurrentDirectory cwd;
+    TDM dm;
+    QStringList failures;
+    QString createError;
+};
+
+} // namespace
+
+class TestTDM : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void applyConnectionSettings_data();
+    void applyConnectionSettings();
+    void untouchedPropertiesSurvive();
+    void noConfigCreatesNoFile();
+    void connectsToSqliteFile();
+    void recoveryRetriesUntilOpen();
+    void cancelledRecoveryLeavesSchoolUnread();
+    void readParam_data();
+    void readParam();
+    void readParamWithoutConnection();
+    void academicYear_data();
+    void academicYear();
+    void loadSchoolInfo_data();
+    void loadSchoolInfo();
+};
+
+void TestTDM::applyConnectionSettings_data()
+{
+    QTest::addColumn<QByteArray>("config"); // a null array: no Config.ini at all
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("database"); // "@/" stands for the working directory
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("odbcDriver");
+
+    const QString access = DbConnection::AccessProvider;
+    const QString mssql = DbConnection::SqlServerProvider;
+    QTest::newRow("no file") << QByteArray() << access << "@/QUIMADB.mdb"
+                             << "(local)"
+                             << "sa"
+                             << "pym84"
+                             << "";
+    QTest::newRow("empty provider") << QByteArray("[Database]\nProvider=\n") << mssql << "QUIMA"
+                                    << "(local)"
+                                    << "sa"
+                                    << "pym84" << TDM::DefaultOdbcDriver();
+    QTest::newRow("provider in other case")
+        << QByteArray("[Database]\nProvider=msaccess\n") << mssql << "QUIMA"
+        << "(local)"
+        << "sa"
+        << "pym84" << TDM::DefaultOdbcDriver();
+    QTest::newRow("sql server values")
+        << QByteArray(
+               "[Database]\r\nProvider=MSSQL\r\n[MSSQL]\r\nDatabase Server = SRV\\SCHOOL \r\n"
+               "Database Name=Reg2569\r\nUser ID=display\r\nPassword=s;e}c\r\n"
+               "ODBC Driver=ODBC Driver 18 for SQL Server\r\n")
+        << mssql << "Reg2569"
+        << "SRV\\SCHOOL"
+        << "display"
+        << "s;e}c"
+        << "ODBC Driver 18 for SQL Server";
+    QTest::newRow("present empty password stays empty")
+        << QByteArray("[Database]\nProvider=MSSQL\n[MSSQL]\nPassword=\nDatabase Server=\n") << mssql
+        << "QUIMA"
+        << ""
+        << "sa"
+        << "" << TDM::DefaultOdbcDriver();
+    QTest::newRow("bare file name")
+        << QByteArray("[MSAccess]\nDatabase File=school.sqlite\n") << access << "@/school.sqlite"
+        << "(local)"
+        << "sa"
+        << "pym84"
+        << "";
+    QTest::newRow("folders with backslash")
+        << QByteArray("[MSAccess]\nDatabase File=data\\school.mdb\n") << access
+        << "data\\school.mdb"
+        << "(local)"
+        << "sa"
+        << "pym84"
+        << "";
+    QTest::newRow("drive and backslashes")
+        << QByteArray("[MSAccess]\nDatabase File=D:\\QUIMA\\QUIMADB.mdb\n") << access
+        << "D:\\QUIMA\\QUIMADB.mdb"
+        << "(local)"
+        << "sa"
+        << "pym84"
+        << "";
+    QTest::newRow("forward slashes only")
+        << QByteArray("[MSAccess]\nDatabase File=data/school.sqlite\n") << access
+        << "@/data/school.sqlite"
+        << "(local)"
+        << "sa"
+        << "pym84"
+        << "";
+#ifndef Q_OS_WIN
+    QTest::newRow("absolute path")
+        << QByteArray("[MSAccess]\nDatabase File=/srv/school/db.sqlite\n") << access
+        << "/srv/school/db.sqlite"
+        << "(local)"
+        << "sa"
+        << "pym84"
+        << "";
+#endif
+    QTest::newRow("access password setting")
+        << QByteArray("[MSAccess]\nDatabase Password=other\n") << access << "@/QUIMADB.mdb"
+        << "(local)"
+        << "sa"
+        << "other"
+        << "";
+}
+
+void TestTDM::applyConnectionSettings()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, provider);
+    QFETCH(QString, database);
+
+    SchoolFixture fixture;
+    if (!config.isNull())
+        fixture.writeConfig(config);
+    CreatedModule created(fixture);
+    const DbConnection *connection = created.dm.DBConnection();
+    database.replace(QLatin1String("@/"), created.dm.AppDir() + QDir::separator());
+
+    QCOMPARE(created.dm.AppDir(), QDir::toNativeSeparators(QDir::currentPath()));
+    QCOMPARE(connection->providerName(), provider);
+    QCOMPARE(connection->databaseName(), database);
+    QTEST(connection->server(), "server");
+    QTEST(connection->username(), "username");
+    QTEST(connection->password(), "password");
+    QTEST(connection->odbcDriver(), "odbcDriver");
+    QCOMPARE(created.failures.size(), 1); // none of these can be opened
+}
+
+void TestTDM::untouchedPropertiesSurvive()
+{
+    SchoolFixture fixture;
+    fixture.writeConfig("[Database]\nProvider=MSSQL\n[MSSQL]\nDatabase Server=srv\nUser ID=u\n"
+                        "Database Name=db\nPassword=p\n");
+    CreatedModule created(fixture);
+    fixture.writeConfig("[Database]\nProvider=MSAccess\n");
+    created.dm.ApplyConnectionSettings();
+
+    const DbConnection *connection = created.dm.DBConnection();
+    QCOMPARE(connection->providerName(), DbConnection::AccessProvider);
+    QCOMPARE(connection->server(), QStringLiteral("srv"));
+    QCOMPARE(connection->username(), QStringLiteral("u"));
+    QCOMPARE(connection->password(), QStringLiteral("pym84"));
+}
+
+void TestTDM::noConfigCreatesNoFile()
+{
+    SchoolFixture fixture;
+    QFile::remove(fixture.databasePath());
+    CreatedModule created(fixture);
+    QVERIFY(!created.dm.DBConnection()->isConnected());
+    QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestTDM::connectsToSqliteFile()
+{
+    SchoolFixture fixture(GoodSchool);
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.writeSqliteConfig();
+    CreatedModule created(fixture);
+    QVERIFY(created.failures.isEmpty());
+    QVERIFY(created.createError.isEmpty());
+    QVERIFY(created.dm.DBConnection()->isConnected());
+    QCOMPARE(created.dm.DBConnection()->dialect(), SqlDialect::Sqlite);
+    QCOMPARE(created.dm.SchoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+}
+
+void TestTDM::recoveryRetriesUntilOpen()
+{
+    SchoolFixture fixture(GoodSchool);
+    fixture.writeConfig("[MSAccess]\nDatabase File=missing.sqlite\n");
+    CurrentDirectory cwd(fixture.dir());
+    TDM dm;
+    QStringList failures;
+    dm.setRecoveryHandler([&](const QString &failure) {
+        failures << failure;
+        if (failures.size() == 2)
+            fixture.writeSqliteConfig();
+        return true;
+    });
+    dm.DataModuleCreate();
+
+    QCOMPARE(failures.size(), 2);
+    QVERIFY2(failures.first().contains(QLatin1String("missing.sqlite")),
+             qPrintable(failures.first()));
+    QVERIFY(dm.DBConnection()->isConnected());
+    QCOMPARE(dm.SchoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+}
+
+void TestTDM::cancelledRecoveryLeavesSchoolUnread()
+{
+    SchoolFixture fixture(GoodSchool);
+    CreatedModule created(fixture);
+    QCOMPARE(created.failures.size(), 1);
+    QVERIFY(!created.createError.isEmpty());
+    QCOMPARE(created.dm.CurrentYear(), 0);
+    QCOMPARE(created.dm.SchoolName(), QString());
+}
+
+void TestTDM::readParam_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<int>("paramId");
+    QTest::addColumn<int>("paramIndex");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList rows = SchoolFixture::paramTable(
+        {"2, 1, '45'", "2, 2, '7'", "1, 1, 'x'", "3, 1, NULL", "3, 2, ' 12 '", "4, 1, 'first'",
+         "4, 1, 'second'", "5, 1, 'ห้าสิบ'"});
+    QTest::newRow("screen-off time") << rows << 2 << 1 << "45";
+    QTest::newRow("code length") << rows << 2 << 2 << "7";
+    QTest::newRow("missing row") << rows << 2 << 3 << "";
+    QTest::newRow("null value") << rows << 3 << 1 << "";
+    QTest::newRow("text kept as stored") << rows << 3 << 2 << " 12 ";
+    QTest::newRow("duplicate rows: first") << rows << 4 << 1 << "first";
+    QTest::newRow("thai text") << rows << 5 << 1 << "ห้าสิบ";
+    QTest::newRow("missing table") << QStringList{"CREATE TABLE Other (x)"} << 2 << 1 << "";
+    QTest::newRow("missing column")
+        << QStringList{"CREATE TABLE SysMParam (ParamID, ParamIndex, Value)",
+                       "INSERT INTO SysMParam VALUES (2, 1, '60')"}
+        << 2 << 1 << "";
+}
+
+void TestTDM::readParam()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(int, paramId);
+    QFETCH(int, paramIndex);
+
+    SchoolFixture fixture(setup + GoodSchool);
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.writeSqliteConfig();
+    CreatedModule created(fixture);
+    QVERIFY(created.dm.DBConnection()->isConnected());
+
+    QTEST(created.dm.ReadParam(paramId, paramIndex), "expected");
+    // The query is reusable after a failure or a success alike.
+    QTEST(created.dm.ReadParam(paramId, paramIndex), "expected");
+}
+
+void TestTDM::readParamWithoutConnection()
+{
+    SchoolFixture fixture;
+    CreatedModule created(fixture);
+    QVERIFY(!created.dm.DBConnection()->isConnected());
+    QCOMPARE(created.dm.ReadParam(2, 1), QString());
+}
+
+void TestTDM::academicYear_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("term1");
+    QTest::addColumn<QString>("term2");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("10 March: term 2 of last year") << QDate(2026, 3, 10) << "16/05"
+                                                   << "01/11" << 2568;
+    QTest::newRow("day before term 1") << QDate(2026, 5, 15) << "16/05"
+                                       << "01/11" << 2568;
+    QTest::newRow("term 1 start") << QDate(2026, 5, 16) << "16/05"
+                                  << "01/11" << 2569;
+    QTest::newRow("30 October") << QDate(2026, 10, 30) << "16/05"
+                                << "01/11" << 2569;
+    QTest::newRow("term 2 start") << QDate(2026, 11, 1) << "16/05"
+                                  << "01/11" << 2569;
+    QTest::newRow("31 December") << QDate(2026, 12, 31) << "16/05"
+                                 << "01/11" << 2569;
+    QTest::newRow("1 January") << QDate(2027, 1, 1) << "16/05"
+                               << "01/11" << 2569;
+    QTest::newRow("empty term 2: always term 2") << QDate(2026, 1, 2) << "16/05"
+                                                 << "" << 2569;
+    QTest::newRow("empty term 1, before term 2") << QDate(2026, 1, 2) << ""
+                                                 << "01/11" << 2569;
+    QTest::newRow("no leading zeros compare wrong") << QDate(2026, 3, 10) << "1/5/"
+                                                    << "1/11" << 2569;
+    QTest::newRow("text after the month ignored") << QDate(2026, 5, 15) << "16/05/2569"
+                                                  << "01/11/2569" << 2568;
+}
+
+void TestTDM::academicYear()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, term1);
+    QFETCH(QString, term2);
+    QTEST(TDM::AcademicYear(today, term1, term2), "expected");
+}
+
+void TestTDM::loadSchoolInfo_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("schoolName");
+    QTest::addColumn<int>("currentYear");
+    QTest::addColumn<bool>("fails");
+
+    const QString create = QStringLiteral(
+        "CREATE TABLE ComMSchool (SchoolCode TEXT, SchooPrefix TEXT, SchoolName TEXT, "
+        "Term1Date TEXT, Term2Date TEXT, GenderSorting INTEGER)");
+    // The clock says 13 March 2026: before term 1 with well-formed dates.
+    QTest::newRow("one row") << SchoolFixture::schoolTable(
+                                    "('1', 'โรงเรียน', 'วัดใหม่', '16/05', '01/11', 0)")
+                             << "โรงเรียนวัดใหม่" << 2568 << false;
+    QTest::newRow("two rows: first")
+        << SchoolFixture::schoolTable("('1', 'โรงเรียน', 'ก', '16/05', '01/11', 0), ('2', "
+                                      "'โรงเรียน', 'ข', '01/01', '02/01', 0)")
+        << "โรงเรียนก" << 2568 << false;
+    QTest::newRow("empty table") << QStringList{create} << "" << 2569 << false;
+    QTest::newRow("null prefix") << SchoolFixture::schoolTable(
+                                        "('1', NULL, 'วัดใหม่', '16/05', '01/11', 0)")
+                                 << "" << 2568 << false;
+    QTest::newRow("null term 2") << SchoolFixture::schoolTable(
+                                        "('1', 'ร.ร.', 'วัดใหม่', '16/05', NULL, 0)")
+                                 << "ร.ร.วัดใหม่" << 2569 << false;
+    QTest::newRow("missing table") << QStringList{"CREATE TABLE Other (x)"} << "" << 0 << true;
+    QTest::newRow("missing column")
+        << QStringList{"CREATE TABLE ComMSchool (SchoolCode, SchooPrefix, SchoolName, Term1Date, "
+                       "GenderSorting)"}
+        << "" << 0 << true;
+}
+
+void TestTDM::loadSchoolInfo()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(bool, fails);
+
+    SchoolFixture fixture(setup);
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.writeSqliteConfig();
+    CreatedModule created(fixture, QDate(2026, 3, 13));
+
+    QVERIFY(created.failures.isEmpty());
+    QCOMPARE(!created.createError.isEmpty(), fails);
+    QTEST(created.dm.SchoolName(), "schoolName");
+    QTEST(created.dm.CurrentYear(), "currentYear");
+    QCOMPARE(created.dm.QuerySchool()->isActive(), false);
+}
+
+QTEST_GUILESS_MAIN(TestTDM)
+#include "tst_tdm.moc"
