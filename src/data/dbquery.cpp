@@ -38,31 +38,36 @@ void DbQuery::open()
         query.bindValue(i, m_params.at(i));
     if (!query.exec())
         throw DatabaseError(query.lastError().text());
-    m_columns = query.record();
-    const int columnCount = m_columns.count();
+    QSqlRecord columns = query.record();
+    const int columnCount = columns.count();
+    QList<QVariantList> rows;
     while (query.next()) {
         QVariantList row;
         row.reserve(columnCount);
         for (int c = 0; c < columnCount; ++c)
             row.append(query.value(c));
-        m_rows.append(std::move(row));
+        rows.append(std::move(row));
     }
     // Ends the statement so that SQLite releases its read lock at once.
     query.finish();
+    emit aboutToChange();
+    m_columns = std::move(columns);
+    m_rows = std::move(rows);
     m_row = 0;
     m_active = true;
-    emit activeChanged(true);
+    emit changed();
 }
 
 void DbQuery::close()
 {
     if (!m_active)
         return;
+    emit aboutToChange();
     m_active = false;
     m_columns = QSqlRecord();
     m_rows.clear();
     m_row = 0;
-    emit activeChanged(false);
+    emit changed();
 }
 
 void DbQuery::next()

@@ -49,7 +49,9 @@ public:
     static QString valueText(const QVariant &value);
 
 signals:
-    void activeChanged(bool active);
+    // Around every change of the rows: open and close.
+    void aboutToChange();
+    void changed();
 
 private:
     void prepare();

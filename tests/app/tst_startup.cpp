@@ -148,8 +148,8 @@ void TestStartup::startsOnDemoDatabase()
     QTimer::singleShot(0, qApp, [&] {
         if (QWidget *form = formMain()) {
             visible = form->isVisible();
-            if (const auto *label = form->findChild<QLabel *>(QStringLiteral("LabelSchoolName")))
-                shownSchool = label->text();
+            if (const auto *label = form->findChild<QWidget *>(QStringLiteral("LabelSchoolName")))
+                shownSchool = label->property("text").toString();
             form->close();
         }
     });

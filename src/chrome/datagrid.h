@@ -1,0 +1,66 @@
+#pragma once
+
+#include "chrome/gridstyle.h"
+
+#include <QList>
+#include <QString>
+#include <QTableView>
+
+class QAbstractItemModel;
+
+// A read-only grid of whole rows that shows chosen fields of a source model, in its own column
+// order, with captions and widths of its own. The columns always fill the width in proportion to
+// their design widths; the user can neither resize nor move them.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    struct Column
+    {
+        QString caption;
+        QString field; // matched case-insensitively against the source's horizontal headers
+        Qt::Alignment cellAlignment;
+        int designWidth;
+    };
+
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    void setColumns(const QList<Column> &columns);
+    QList<Column> columns() const;
+    // The grid does not own the source; a destroyed source leaves the grid empty.
+    void setSourceModel(QAbstractItemModel *source);
+    QAbstractItemModel *sourceModel() const;
+
+    void setStyles(const GridStyle &header,
+                   const GridStyle &contentEven,
+                   const GridStyle &contentOdd,
+                   const GridStyle &selection,
+                   const GridStyle &inactive,
+                   const GridStyle &background);
+
+    static QString emptyText();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void updateGeometries() override;
+
+private:
+    class FieldModel;
+    class Header;
+    class RowDelegate;
+
+    void applyColumnWidths();
+    void applyRowHeight();
+    void paintEmptyText();
+
+    FieldModel *m_model;
+    Header *m_header;
+    RowDelegate *m_delegate;
+    GridStyle m_background;
+};

@@ -1,0 +1,102 @@
+#include "chrome/engravedlabel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// The text sits one pixel in so that both offset copies stay inside the label.
+constexpr int Relief = 1;
+
+} // namespace
+
+EngravedLabel::EngravedLabel(QWidget *parent)
+    : QWidget(parent)
+{}
+
+void EngravedLabel::setText(const QString &text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    sizeToText();
+}
+
+void EngravedLabel::setTextColor(const QColor &color)
+{
+    setColor(m_textColor, color);
+}
+
+void EngravedLabel::setHighlightColor(const QColor &color)
+{
+    setColor(m_highlightColor, color);
+}
+
+void EngravedLabel::setShadeColor(const QColor &color)
+{
+    setColor(m_shadeColor, color);
+}
+
+void EngravedLabel::setColor(QColor &member, const QColor &color)
+{
+    member = color;
+    update();
+}
+
+QSize EngravedLabel::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int width =
+        qMax(metrics.horizontalAdvance(m_text), metrics.boundingRect(m_text).right() + 1);
+    return QSize(width, metrics.height()) + QSize(2 * Relief, 2 * Relief);
+}
+
+QSize EngravedLabel::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void EngravedLabel::sizeToText()
+{
+    resize(sizeHint());
+    updateGeometry();
+    update();
+}
+
+void EngravedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QPoint baseline(Relief, Relief + fontMetrics().ascent());
+    const auto drawCopy = [&](const QColor &color, int offset) {
+        painter.setPen(color);
+        painter.drawText(baseline + QPoint(offset, offset), m_text);
+    };
+    drawCopy(m_highlightColor, Relief);
+    drawCopy(m_shadeColor, -Relief);
+    drawCopy(m_textColor, 0);
+}
+
+void EngravedLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        sizeToText();
+    QWidget::changeEvent(event);
+}
+
+void EngravedLabel::mousePressEvent(QMouseEvent *event)
+{
+    emit mousePressed(event);
+    QWidget::mousePressEvent(event);
+}
+
+void EngravedLabel::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMoved(event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void EngravedLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit mouseReleased(event);
+    QWidget::mouseReleaseEvent(event);
+}

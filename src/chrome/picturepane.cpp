@@ -1,0 +1,112 @@
+#include "chrome/picturepane.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+PicturePane::PicturePane(QWidget *parent)
+    : QWidget(parent)
+{}
+
+void PicturePane::setPicture(const QPixmap &picture)
+{
+    m_picture = picture;
+    applyAutoSize();
+    updateOpaque();
+    update();
+}
+
+void PicturePane::setTiled(bool tiled)
+{
+    if (m_tiled == tiled)
+        return;
+    m_tiled = tiled;
+    updateOpaque();
+    update();
+}
+
+void PicturePane::setAutoSize(bool autoSize)
+{
+    if (m_autoSize == autoSize)
+        return;
+    m_autoSize = autoSize;
+    if (m_autoSize)
+        applyAutoSize();
+    else
+        restoreSize();
+    updateOpaque();
+    updateGeometry();
+}
+
+QSize PicturePane::sizeHint() const
+{
+    return m_autoSize && !m_picture.isNull() ? naturalSize() : QWidget::sizeHint();
+}
+
+QSize PicturePane::minimumSizeHint() const
+{
+    return m_autoSize && !m_picture.isNull() ? naturalSize() : QWidget::minimumSizeHint();
+}
+
+QSize PicturePane::naturalSize() const
+{
+    return m_picture.deviceIndependentSize().toSize();
+}
+
+void PicturePane::applyAutoSize()
+{
+    if (!m_autoSize || m_picture.isNull())
+        return;
+    if (!m_sizeBeforeAutoSize)
+        m_sizeBeforeAutoSize = size();
+    resize(naturalSize());
+    updateGeometry();
+}
+
+void PicturePane::restoreSize()
+{
+    if (m_sizeBeforeAutoSize && size() == naturalSize())
+        resize(*m_sizeBeforeAutoSize);
+    m_sizeBeforeAutoSize.reset();
+}
+
+void PicturePane::updateOpaque()
+{
+    const bool covers = !m_picture.isNull() && !m_picture.hasAlpha() &&
+                        (m_tiled || QRect(QPoint(), naturalSize()).contains(rect()));
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
+}
+
+void PicturePane::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    if (m_tiled)
+        painter.drawTiledPixmap(rect(), m_picture);
+    else
+        painter.drawPixmap(0, 0, m_picture);
+}
+
+void PicturePane::resizeEvent(QResizeEvent *event)
+{
+    updateOpaque();
+    QWidget::resizeEvent(event);
+}
+
+void PicturePane::mousePressEvent(QMouseEvent *event)
+{
+    emit mousePressed(event);
+    QWidget::mousePressEvent(event);
+}
+
+void PicturePane::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMoved(event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void PicturePane::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit mouseReleased(event);
+    QWidget::mouseReleaseEvent(event);
+}

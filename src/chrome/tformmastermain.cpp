@@ -1,0 +1,197 @@
+#include "chrome/tformmastermain.h"
+
+#include "chrome/clockface.h"
+#include "chrome/skinfonts.h"
+#include "data/tdm.h"
+#include "ui_tformmastermain.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QTime>
+#include <QTimer>
+#include <QWindow>
+
+// The skin lives in a static library, whose resources the linker keeps only when asked to.
+static void initSkinResources()
+{
+    Q_INIT_RESOURCE(skin);
+}
+
+namespace {
+
+GridStyle gridStyle(int background, int text)
+{
+    GridStyle result;
+    result.background = fromTColor(background);
+    result.text = fromTColor(text);
+    return result;
+}
+
+} // namespace
+
+TFormMasterMain::TFormMasterMain(TDM &dm, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_frame(std::make_unique<Ui::TFormMasterMain>())
+    , m_timer1(new QTimer(this))
+    , m_now([] { return QTime::currentTime(); })
+    , m_gridHeader(gridStyle(1051659, 4902399))
+    , m_gridSelection(gridStyle(9295359, 0))
+    , m_gridContentEven(gridStyle(2959398, 0xFFFFFF))
+    , m_gridContentOdd(gridStyle(1512210, 12910591))
+{
+    initSkinResources();
+    m_frame->setupUi(this);
+    raiseFreeChildren(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(1000);
+    m_gridHeader.font = SkinFonts::tahoma(11);
+    m_gridHeader.hasFont = true;
+    m_gridHeader.picture = QPixmap(QStringLiteral(":/skin/grid-header.png"));
+    SkinFonts::applyTo(this);
+    bindDragSources();
+    bindButtons();
+    connect(m_timer1, &QTimer::timeout, this, &TFormMasterMain::Timer1Timer);
+    placeOnDesktop();
+    FormCreate(dm);
+}
+
+TFormMasterMain::~TFormMasterMain() = default;
+
+void TFormMasterMain::FormCreate(TDM &dm)
+{
+    m_dragging = false;
+    InitClock();
+    m_frame->LabelSchoolName->setText(dm.SchoolName());
+}
+
+void TFormMasterMain::setContent(QWidget *content)
+{
+    m_frame->LayoutFrame->addWidget(content, 1, 1);
+}
+
+void TFormMasterMain::raiseFreeChildren(QWidget *root)
+{
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        const QWidget *parent = widget->parentWidget();
+        if (parent && parent->layout() && parent->layout()->indexOf(widget) < 0 &&
+            !widget->isWindow())
+            widget->raise();
+    }
+}
+
+void TFormMasterMain::placeOnDesktop()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                        screen->availableGeometry()));
+}
+
+void TFormMasterMain::bindDragSources()
+{
+    const auto bind = [this](auto *source) {
+        using Source = std::remove_pointer_t<decltype(source)>;
+        connect(source, &Source::mousePressed, this, &TFormMasterMain::ImgTop2MouseDown);
+        connect(source, &Source::mouseMoved, this, &TFormMasterMain::ImgTop2MouseMove);
+        connect(source, &Source::mouseReleased, this, &TFormMasterMain::ImgTop2MouseUp);
+    };
+    for (PicturePane *pane : {m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImageLogo,
+                              m_frame->ImgTop3, m_frame->ImgTop21, m_frame->PaintBox})
+        bind(pane);
+    for (EngravedLabel *label : {m_frame->LabelSchoolName, m_frame->LabelTitle})
+        bind(label);
+}
+
+void TFormMasterMain::bindButtons()
+{
+    connect(m_frame->BtnClose, &PictureButton::clicked, this, &TFormMasterMain::BtnCloseClick);
+    connect(m_frame->BtnMin, &PictureButton::clicked, this, &TFormMasterMain::BtnMinClick);
+    connect(m_frame->BtnMax, &PictureButton::clicked, this, &TFormMasterMain::BtnMaxClick);
+    for (PictureButton *button :
+         {m_frame->BtnClose, m_frame->BtnMin, m_frame->BtnMax, m_frame->BtnMenu}) {
+        connect(button, &PictureButton::entered, this, [button] { button->setDown(true); });
+        connect(button, &PictureButton::left, this, [button] { button->setDown(false); });
+    }
+}
+
+void TFormMasterMain::ImgTop2MouseDown(const QMouseEvent *event)
+{
+    if (m_maximized || isMinimized())
+        return;
+    // Where the platform does not let a program place its own window, the system moves it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle()) {
+        windowHandle()->startSystemMove();
+        return;
+    }
+    m_dragging = true;
+    m_dragX = int(event->position().x());
+    m_dragY = int(event->position().y());
+}
+
+void TFormMasterMain::ImgTop2MouseMove(const QMouseEvent *event)
+{
+    if (!m_dragging)
+        return;
+    move(x(), y() + int(event->position().y()) - m_dragY);
+    move(x() + int(event->position().x()) - m_dragX, y());
+}
+
+void TFormMasterMain::ImgTop2MouseUp()
+{
+    m_dragging = false;
+}
+
+void TFormMasterMain::BtnMaxClick()
+{
+    if (m_maximized) {
+        m_maximized = false;
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        // Not every window system restores the geometry it was asked to leave.
+        setGeometry(m_normalGeometry);
+        m_frame->BtnMax->setToolTip(QStringLiteral("ขนาดต้นฉบับ"));
+        return;
+    }
+    m_maximized = true;
+    m_normalGeometry = geometry();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    // Without a window manager nothing maximises a window: fill the screen ourselves.
+    if (const QScreen *target = screen())
+        setGeometry(target->availableGeometry());
+    m_frame->BtnMax->setToolTip(QStringLiteral("เต็มหน้าจอ"));
+}
+
+void TFormMasterMain::BtnMinClick()
+{
+    showMinimized();
+}
+
+void TFormMasterMain::BtnCloseClick()
+{
+    close();
+}
+
+void TFormMasterMain::InitClock()
+{
+    m_clockBitmap = ClockFace::createBitmap(m_frame->PaintBox->size());
+    m_timer1->start();
+}
+
+void TFormMasterMain::Timer1Timer()
+{
+    DrawClock();
+    // The bitmap goes on the paint box two pixels down; black stays see-through.
+    QPixmap onScreen(m_frame->PaintBox->size());
+    onScreen.fill(Qt::transparent);
+    QPainter painter(&onScreen);
+    painter.drawImage(QPoint(0, 2), ClockFace::overlay(m_clockBitmap));
+    painter.end();
+    m_frame->PaintBox->setPicture(onScreen);
+}
+
+void TFormMasterMain::DrawClock()
+{
+    ClockFace::draw(m_clockBitmap, m_now());
+}

@@ -1,0 +1,493 @@
+#include "chrome/datagrid.h"
+#include "chrome/gridstyle.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Distinct colours for every part, so that each pixel tells which style painted it.
+const QColor HeaderBackground(0x0B, 0x0C, 0x10);
+const QColor HeaderStripe(0x40, 0x44, 0x50);
+const QColor HeaderText(0xFF, 0xCD, 0x4A);
+const QColor EvenBackground(0x26, 0x28, 0x2D);
+const QColor EvenText(0xFF, 0xFF, 0xFF);
+const QColor OddBackground(0x12, 0x13, 0x17);
+const QColor OddText(0xFF, 0xFF, 0xC4);
+const QColor SelectionBackground(0xFF, 0xD5, 0x8D);
+const QColor SelectionText(0x00, 0x00, 0x00);
+const QColor InactiveBackground(0x30, 0x60, 0x90);
+const QColor InactiveText(0xE0, 0xE0, 0x10);
+const QColor EmptyBackground(0x10, 0x20, 0x10);
+const QColor EmptyText(0x90, 0xF0, 0x90);
+
+GridStyle style(const QColor &background, const QColor &text)
+{
+    GridStyle result;
+    result.background = background;
+    result.text = text;
+    return result;
+}
+
+QFont sharpFont(int pixelSize)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+// Two pixels wide: a stripe, then a transparent column that lets the background through.
+QPixmap headerPicture()
+{
+    QImage image(2, 19, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+        image.setPixelColor(0, y, HeaderStripe);
+    return QPixmap::fromImage(image);
+}
+
+GridStyle headerStyle()
+{
+    GridStyle header = style(HeaderBackground, HeaderText);
+    header.picture = headerPicture();
+    header.font = sharpFont(12);
+    header.hasFont = true;
+    return header;
+}
+
+void applyTestStyles(DataGrid &grid)
+{
+    grid.setFont(sharpFont(13));
+    grid.setStyles(headerStyle(), style(EvenBackground, EvenText), style(OddBackground, OddText),
+                   style(SelectionBackground, SelectionText),
+                   style(InactiveBackground, InactiveText), style(EmptyBackground, EmptyText));
+}
+
+const QList<DataGrid::Column> TranscriptColumns{
+    {QStringLiteral("Code"), QStringLiteral("ReportSubjectCode"), Qt::AlignHCenter, 50},
+    {QStringLiteral("Subject"), QStringLiteral("SubjectName"), Qt::AlignLeft, 241},
+    {QStringLiteral("Credits"), QStringLiteral("CreditsHours"), Qt::AlignHCenter, 51},
+    {QStringLiteral("Grade"), QStringLiteral("GradeName"), Qt::AlignHCenter, 37},
+};
+
+// The fields in another order and spelling than the grid's columns, plus one it does not show.
+std::unique_ptr<QStandardItemModel> transcriptModel(int rows)
+{
+    auto model = std::make_unique<QStandardItemModel>(0, 5);
+    model->setHorizontalHeaderLabels(
+        {QStringLiteral("GRADENAME"), QStringLiteral("StudentID"), QStringLiteral("subjectname"),
+         QStringLiteral("ReportSubjectCode"), QStringLiteral("CreditsHours")});
+    for (int row = 0; row < rows; ++row) {
+        const QString n = QString::number(row);
+        model->appendRow({new QStandardItem(QStringLiteral("G") + n),
+                          new QStandardItem(QStringLiteral("S") + n),
+                          new QStandardItem(QStringLiteral("Subject ") + n),
+                          new QStandardItem(QStringLiteral("C") + n),
+                          new QStandardItem(QStringLiteral("1.") + n)});
+    }
+    return model;
+}
+
+QList<int> columnWidths(const DataGrid &grid)
+{
+    QList<int> widths;
+    for (int column = 0; column < grid.model()->columnCount(); ++column)
+        widths.append(grid.columnWidth(column));
+    return widths;
+}
+
+int sum(const QList<int> &values)
+{
+    int total = 0;
+    for (int value : values)
+        total += value;
+    return total;
+}
+
+int countPixels(const QImage &image, const QRect &area, const QColor &color)
+{
+    int count = 0;
+    const QRect clipped = area & image.rect();
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        for (int x = clipped.left(); x <= clipped.right(); ++x) {
+            if (image.pixel(x, y) == color.rgba())
+                ++count;
+        }
+    }
+    return count;
+}
+
+QImage grabbed(QWidget &widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The band of one row in grid coordinates: the header is above the viewport.
+QRect rowBand(const DataGrid &grid, int row)
+{
+    const QPoint offset = grid.viewport()->mapTo(&grid, QPoint());
+    return QRect(0, grid.rowViewportPosition(row), grid.viewport()->width(), grid.rowHeight(row))
+        .translated(offset);
+}
+
+QColor rowColorAt(const QImage &image, const DataGrid &grid, int row)
+{
+    const QRect band = rowBand(grid, row);
+    return image.pixelColor(band.left(), band.center().y());
+}
+
+} // namespace
+
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void isReadOnlyWholeRowGrid();
+    void columnsFillViewport_data();
+    void columnsFillViewport();
+    void columnsMakeRoomForScrollBar();
+    void rowAndHeaderHeights();
+    void headerDrawsBackgroundPictureAndCaptions();
+    void rowsAlternate();
+    void selectionDependsOnFocus();
+    void emptyGridSaysSo_data();
+    void emptyGridSaysSo();
+    void mapsFieldsByName();
+    void followsSourceChanges();
+    void forgetsDestroyedSource();
+    void tabSkipsGridButClickFocuses();
+    void convertsWindowsColours_data();
+    void convertsWindowsColours();
+
+private:
+    std::unique_ptr<QWidget> m_window;
+    DataGrid *m_grid = nullptr;
+    std::unique_ptr<QStandardItemModel> m_source;
+
+    void showGrid(int rows, QSize size = QSize(379, 200));
+};
+
+void TestDataGrid::init()
+{
+    m_window = std::make_unique<QWidget>();
+    auto *layout = new QHBoxLayout(m_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new DataGrid;
+    layout->addWidget(m_grid);
+    m_grid->setColumns(TranscriptColumns);
+    applyTestStyles(*m_grid);
+}
+
+void TestDataGrid::cleanup()
+{
+    m_window.reset();
+    m_grid = nullptr;
+    m_source.reset();
+}
+
+void TestDataGrid::showGrid(int rows, QSize size)
+{
+    m_source = transcriptModel(rows);
+    m_grid->setSourceModel(m_source.get());
+    m_window->resize(size);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestDataGrid::isReadOnlyWholeRowGrid()
+{
+    QCOMPARE(m_grid->frameShape(), QFrame::NoFrame);
+    QVERIFY(!m_grid->showGrid());
+    QVERIFY(m_grid->verticalHeader()->isHidden());
+    QCOMPARE(m_grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(m_grid->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(m_grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!m_grid->isSortingEnabled());
+    QCOMPARE(m_grid->focusPolicy(), Qt::ClickFocus);
+    QCOMPARE(m_grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(m_grid->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    const QHeaderView *header = m_grid->horizontalHeader();
+    QVERIFY(!header->sectionsMovable());
+    QVERIFY(!header->sectionsClickable());
+    for (int section = 0; section < header->count(); ++section)
+        QCOMPARE(header->sectionResizeMode(section), QHeaderView::Fixed);
+    QCOMPARE(header->count(), 4);
+}
+
+void TestDataGrid::columnsFillViewport_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("design width") << 379;
+    QTest::newRow("wider") << 1000;
+    QTest::newRow("narrower") << 200;
+    QTest::newRow("odd") << 601;
+}
+
+void TestDataGrid::columnsFillViewport()
+{
+    QFETCH(int, width);
+    showGrid(3, QSize(width, 200));
+    QCOMPARE(m_grid->width(), width);
+    QCOMPARE(m_grid->viewport()->width(), width);
+    const QList<int> widths = columnWidths(*m_grid);
+    QCOMPARE(sum(widths), width);
+    const QList<int> designs{50, 241, 51, 37};
+    if (width == 379)
+        QCOMPARE(widths, designs);
+    for (int column = 0; column < designs.size(); ++column) {
+        const double exact = double(width) * designs.at(column) / 379;
+        QVERIFY2(qAbs(widths.at(column) - exact) <= 1.0, qPrintable(QString::number(column)));
+    }
+
+    m_window->resize(width + 21, 200);
+    QTRY_COMPARE(sum(columnWidths(*m_grid)), width + 21);
+}
+
+void TestDataGrid::columnsMakeRoomForScrollBar()
+{
+    showGrid(100, QSize(379, 120));
+    QTRY_VERIFY(m_grid->verticalScrollBar()->isVisible());
+    QVERIFY(m_grid->viewport()->width() < 379);
+    QTRY_COMPARE(sum(columnWidths(*m_grid)), m_grid->viewport()->width());
+
+    m_source->removeRows(2, 98);
+    QTRY_VERIFY(!m_grid->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(columnWidths(*m_grid), (QList<int>{50, 241, 51, 37}));
+}
+
+void TestDataGrid::rowAndHeaderHeights()
+{
+    showGrid(3);
+    QCOMPARE(m_grid->horizontalHeader()->height(), 19);
+    QCOMPARE(m_grid->rowHeight(0), QFontMetrics(m_grid->font()).height() + 4);
+    QFont bigger = sharpFont(24);
+    m_grid->setFont(bigger);
+    QCOMPARE(m_grid->rowHeight(2), QFontMetrics(bigger).height() + 4);
+}
+
+void TestDataGrid::headerDrawsBackgroundPictureAndCaptions()
+{
+    showGrid(3);
+    const QImage image = grabbed(*m_grid);
+    const QRect header(0, 0, m_grid->width(), 19);
+    // The picture's stripes start at the left edge and repeat every two pixels.
+    for (int x : {0, 1, m_grid->width() - 2, m_grid->width() - 1}) {
+        for (int y : {0, 1, 17, 18})
+            QCOMPARE(image.pixelColor(x, y), x % 2 == 0 ? HeaderStripe : HeaderBackground);
+    }
+    QVERIFY(countPixels(image, header, HeaderText) > 20);
+    QCOMPARE(countPixels(image, header.translated(0, 19), HeaderText), 0);
+
+    // Each caption is centred over its column.
+    for (int column = 0; column < 4; ++column) {
+        const int left = m_grid->columnViewportPosition(column);
+        const int width = m_grid->columnWidth(column);
+        const QRect leftHalf(left, 0, width / 2, 19);
+        const QRect rightHalf(left + width / 2, 0, width - width / 2, 19);
+        const int leftInk = countPixels(image, leftHalf, HeaderText);
+        const int rightInk = countPixels(image, rightHalf, HeaderText);
+        QVERIFY(leftInk > 0 && rightInk > 0);
+    }
+}
+
+void TestDataGrid::rowsAlternate()
+{
+    showGrid(3);
+    const QImage image = grabbed(*m_grid);
+    QCOMPARE(rowColorAt(image, *m_grid, 0), EvenBackground);
+    QCOMPARE(rowColorAt(image, *m_grid, 1), OddBackground);
+    QCOMPARE(rowColorAt(image, *m_grid, 2), EvenBackground);
+    QVERIFY(countPixels(image, rowBand(*m_grid, 0), EvenText) > 10);
+    QVERIFY(countPixels(image, rowBand(*m_grid, 1), OddText) > 10);
+    QCOMPARE(countPixels(image, rowBand(*m_grid, 1), EvenText), 0);
+    QVERIFY(countPixels(image, rowBand(*m_grid, 2), EvenText) > 10);
+
+    const QRect below = rowBand(*m_grid, 2).translated(0, m_grid->rowHeight(2));
+    QCOMPARE(image.pixelColor(below.center()), EmptyBackground);
+    QCOMPARE(image.pixelColor(m_grid->width() - 1, m_grid->height() - 1), EmptyBackground);
+}
+
+void TestDataGrid::selectionDependsOnFocus()
+{
+    showGrid(3);
+    m_grid->selectRow(1);
+    QVERIFY(!m_grid->hasFocus());
+    QImage image = grabbed(*m_grid);
+    QCOMPARE(rowColorAt(image, *m_grid, 1), InactiveBackground);
+    QVERIFY(countPixels(image, rowBand(*m_grid, 1), InactiveText) > 10);
+    QCOMPARE(rowColorAt(image, *m_grid, 0), EvenBackground);
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_grid->setFocus();
+    QTRY_VERIFY(m_grid->hasFocus());
+    image = grabbed(*m_grid);
+    QCOMPARE(rowColorAt(image, *m_grid, 1), SelectionBackground);
+    QVERIFY(countPixels(image, rowBand(*m_grid, 1), SelectionText) > 10);
+    QCOMPARE(rowColorAt(image, *m_grid, 2), EvenBackground);
+    QCOMPARE(countPixels(image, image.rect(), InactiveBackground), 0);
+}
+
+void TestDataGrid::emptyGridSaysSo_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("withSource");
+    QTest::newRow("no source") << 0 << false;
+    QTest::newRow("no rows") << 0 << true;
+    QTest::newRow("one row") << 1 << true;
+}
+
+void TestDataGrid::emptyGridSaysSo()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, withSource);
+    showGrid(rows);
+    if (!withSource)
+        m_grid->setSourceModel(nullptr);
+    const QImage image = grabbed(*m_grid);
+    const QRect empty(0, 19 + rows * m_grid->rowHeight(0), m_grid->width(), 40);
+    const int ink = countPixels(image, image.rect(), EmptyText);
+    if (rows > 0) {
+        QCOMPARE(ink, 0);
+        return;
+    }
+    QVERIFY(ink > 20);
+    QCOMPARE(countPixels(image, empty, EmptyText), ink);
+    QVERIFY(countPixels(image, empty, EmptyBackground) > ink);
+    // Centred: as much text left of the middle as right of it, give or take a glyph.
+    const int middle = m_grid->width() / 2;
+    const int left = countPixels(image, QRect(0, 19, middle, 40), EmptyText);
+    QVERIFY(qAbs(2 * left - ink) < ink / 4);
+    QCOMPARE(DataGrid::emptyText(), QStringLiteral("<No data to display>"));
+}
+
+void TestDataGrid::mapsFieldsByName()
+{
+    showGrid(2);
+    const QAbstractItemModel *model = m_grid->model();
+    QCOMPARE(model->columnCount(), 4);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Subject"));
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("C0"));
+    QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("Subject 1"));
+    QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("1.1"));
+    QCOMPARE(model->index(1, 3).data().toString(), QStringLiteral("G1"));
+    QCOMPARE(model->index(0, 1).data(Qt::TextAlignmentRole).toInt(),
+             int(Qt::AlignLeft | Qt::AlignVCenter));
+    QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+
+    auto columns = TranscriptColumns;
+    columns.append({QStringLiteral("Missing"), QStringLiteral("NoSuchField"), Qt::AlignLeft, 20});
+    m_grid->setColumns(columns);
+    QCOMPARE(model->columnCount(), 5);
+    QVERIFY(model->index(0, 4).data().toString().isEmpty());
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("G0"));
+    QCOMPARE(m_grid->columns().size(), 5);
+}
+
+void TestDataGrid::followsSourceChanges()
+{
+    showGrid(2);
+    const QAbstractItemModel *model = m_grid->model();
+    m_source->clear();
+    QCOMPARE(model->rowCount(), 0);
+
+    m_source->setHorizontalHeaderLabels(
+        {QStringLiteral("GradeName"), QStringLiteral("ReportSubjectCode")});
+    for (int row = 0; row < 3; ++row)
+        m_source->appendRow({new QStandardItem(QStringLiteral("A%1").arg(row)),
+                             new QStandardItem(QStringLiteral("X%1").arg(row))});
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("X2"));
+    QCOMPARE(model->index(2, 3).data().toString(), QStringLiteral("A2"));
+    QVERIFY(model->index(2, 1).data().toString().isEmpty());
+
+    m_source->insertRow(
+        0, {new QStandardItem(QStringLiteral("A-")), new QStandardItem(QStringLiteral("X-"))});
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("X-"));
+
+    m_source->item(1, 1)->setText(QStringLiteral("changed"));
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("changed"));
+
+    m_source->removeRows(0, 2);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("X1"));
+
+    m_source->setRowCount(0);
+    QCOMPARE(model->rowCount(), 0);
+    QTRY_COMPARE(columnWidths(*m_grid), (QList<int>{50, 241, 51, 37}));
+}
+
+void TestDataGrid::forgetsDestroyedSource()
+{
+    showGrid(2);
+    QCOMPARE(m_grid->model()->rowCount(), 2);
+    m_source.reset();
+    QCOMPARE(m_grid->model()->rowCount(), 0);
+    QCOMPARE(m_grid->sourceModel(), nullptr);
+    QVERIFY(!grabbed(*m_grid).isNull());
+}
+
+void TestDataGrid::tabSkipsGridButClickFocuses()
+{
+    auto *before = new QLineEdit;
+    auto *after = new QLineEdit;
+    m_window->layout()->addWidget(after);
+    static_cast<QHBoxLayout *>(m_window->layout())->insertWidget(0, before);
+    QWidget::setTabOrder(before, m_grid);
+    QWidget::setTabOrder(m_grid, after);
+    showGrid(3, QSize(600, 200));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    before->setFocus();
+    QTRY_VERIFY(before->hasFocus());
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    QTRY_VERIFY(after->hasFocus());
+    QVERIFY(!m_grid->hasFocus());
+
+    const QPoint cell = m_grid->visualRect(m_grid->model()->index(1, 1)).center();
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cell);
+    QTRY_VERIFY(m_grid->hasFocus());
+    QCOMPARE(m_grid->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(m_grid->selectionModel()->selectedRows().constFirst().row(), 1);
+}
+
+void TestDataGrid::convertsWindowsColours_data()
+{
+    QTest::addColumn<int>("tcolor");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("red") << 0x0000FF << QColor(255, 0, 0);
+    QTest::newRow("blue") << 0xFF0000 << QColor(0, 0, 255);
+    QTest::newRow("header background") << 1051659 << QColor(0x0B, 0x0C, 0x10);
+    QTest::newRow("header text") << 4902399 << QColor(0xFF, 0xCD, 0x4A);
+    QTest::newRow("selection") << 9295359 << QColor(0xFF, 0xD5, 0x8D);
+    QTest::newRow("odd text") << 12910591 << QColor(0xFF, 0xFF, 0xC4);
+    QTest::newRow("system colour") << int(0xFF00000F) << QColor();
+    QTest::newRow("none") << 0x1FFFFFFF << QColor();
+}
+
+void TestDataGrid::convertsWindowsColours()
+{
+    QFETCH(int, tcolor);
+    QFETCH(QColor, expected);
+    QCOMPARE(fromTColor(tcolor), expected);
+}
+
+QTEST_MAIN(TestDataGrid)
+
+#include "tst_datagrid.moc"

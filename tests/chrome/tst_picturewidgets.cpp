@@ -1,0 +1,556 @@
+#include "chrome/engravedlabel.h"
+#include "chrome/picturebutton.h"
+#include "chrome/picturepane.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QColor Red(200, 30, 30);
+const QColor Blue(30, 30, 200);
+const QColor Green(30, 160, 30);
+const QColor Yellow(220, 220, 40);
+const QColor Olive(128, 128, 0); // the skin's key colour
+
+QPixmap solid(QSize size, const QColor &color)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+// Four quadrants of different colours, so that tiling and offsets show.
+QPixmap quadrants(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const bool right = x >= size.width() / 2;
+            const bool bottom = y >= size.height() / 2;
+            image.setPixelColor(x, y, bottom ? (right ? Yellow : Green) : (right ? Blue : Red));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+QImage grabbed(QWidget &widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Without the window background that grab() adds, so that transparent pixels stay transparent.
+QImage renderedAlone(QWidget &widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+struct Extent
+{
+    int count = 0;
+    QRect bounds;
+};
+
+Extent extentOf(const QImage &image, const QColor &color)
+{
+    Extent extent;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == color.rgba()) {
+                ++extent.count;
+                extent.bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return extent;
+}
+
+// The window frame's view of a drag: positions of the press, moves and release it was told of.
+struct MouseLog
+{
+    QList<QPoint> pressed;
+    QList<QPoint> moved;
+    QList<QPoint> released;
+
+    template <typename Source> void listenTo(Source *source)
+    {
+        const auto log = [](QList<QPoint> &list) {
+            return [&list](QMouseEvent *event) { list.append(event->position().toPoint()); };
+        };
+        QObject::connect(source, &Source::mousePressed, source, log(pressed));
+        QObject::connect(source, &Source::mouseMoved, source, log(moved));
+        QObject::connect(source, &Source::mouseReleased, source, log(released));
+    }
+};
+
+// Sends the event straight to the widget, as the window system would after hit-testing.
+void sendMouse(QWidget &widget,
+               QEvent::Type type,
+               QPoint position,
+               Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, position, widget.mapToGlobal(position),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, buttons, {});
+    QApplication::sendEvent(&widget, &event);
+}
+
+void click(QWidget &widget, QPoint position, Qt::MouseButton button = Qt::LeftButton)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, position, button);
+    sendMouse(widget, QEvent::MouseButtonRelease, position, button);
+}
+
+template <typename Source> void checkMouseSignals(Source &source)
+{
+    MouseLog log;
+    log.listenTo(&source);
+    sendMouse(source, QEvent::MouseButtonPress, QPoint(2, 3));
+    sendMouse(source, QEvent::MouseMove, QPoint(5, 4));
+    sendMouse(source, QEvent::MouseButtonRelease, QPoint(6, 1));
+    QCOMPARE(log.pressed, QList<QPoint>{QPoint(2, 3)});
+    QCOMPARE(log.moved, QList<QPoint>{QPoint(5, 4)});
+    QCOMPARE(log.released, QList<QPoint>{QPoint(6, 1)});
+}
+
+void sendEnter(QWidget &widget)
+{
+    QEnterEvent event(QPointF(1, 1), QPointF(1, 1), widget.mapToGlobal(QPointF(1, 1)));
+    QApplication::sendEvent(&widget, &event);
+}
+
+void sendLeave(QWidget &widget)
+{
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// Rows 0, 1, 2, h-2 and h-1 lose 2, 1, 1, 1 and 2 pixels at each end.
+bool inRoundedShape(QSize size, int x, int y)
+{
+    int cut = 0;
+    if (y == 0 || y == size.height() - 1)
+        cut = 2;
+    else if (y == 1 || y == 2 || y == size.height() - 2)
+        cut = 1;
+    return x >= cut && x < size.width() - cut;
+}
+
+} // namespace
+
+class TestPictureWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void paneTakesItsPictureSize();
+    void paneWithoutAutoSizeKeepsItsGeometry();
+    void paneDrawsPictureOnceUnscaled();
+    void paneTilesPicture();
+    void paneIsOpaqueOnlyWhenCovered();
+    void paneReportsMouse();
+
+    void buttonShowsUpAndDownPictures();
+    void buttonShowsDownPictureWhilePressed();
+    void buttonKeyColourIsTransparent();
+    void buttonGroupReleasesOthers();
+    void buttonOutsideGroupIsNeverDown();
+    void buttonStaysDownWithoutAllowAllUp();
+    void buttonClickTogglesInGroup();
+    void roundedShapeIsExact_data();
+    void roundedShapeIsExact();
+    void roundedShapeLiteral();
+    void buttonIgnoresClicksOutsideShape();
+    void buttonReportsEnterAndLeave();
+
+    void labelSizesToText();
+    void labelDrawsEngravedText();
+    void labelReportsMouse();
+};
+
+void TestPictureWidgets::paneTakesItsPictureSize()
+{
+    QWidget parent;
+    PicturePane pane(&parent);
+    QVERIFY(pane.autoSize());
+    QVERIFY(!pane.isTiled());
+    pane.setGeometry(3, 4, 50, 60);
+    pane.setPicture(solid(QSize(7, 5), Red));
+    QCOMPARE(pane.geometry(), QRect(3, 4, 7, 5));
+    QCOMPARE(pane.sizeHint(), QSize(7, 5));
+    QCOMPARE(pane.minimumSizeHint(), QSize(7, 5));
+}
+
+void TestPictureWidgets::paneWithoutAutoSizeKeepsItsGeometry()
+{
+    QWidget parent;
+    PicturePane afterPicture(&parent); // the order uic uses: geometry, picture, autoSize
+    afterPicture.setGeometry(0, 0, 30, 10);
+    afterPicture.setPicture(solid(QSize(2, 3), Red));
+    afterPicture.setAutoSize(false);
+    QCOMPARE(afterPicture.size(), QSize(30, 10));
+
+    PicturePane beforePicture(&parent);
+    beforePicture.setGeometry(0, 0, 30, 10);
+    beforePicture.setAutoSize(false);
+    beforePicture.setPicture(solid(QSize(2, 3), Red));
+    QCOMPARE(beforePicture.size(), QSize(30, 10));
+    QCOMPARE(beforePicture.minimumSizeHint(), QSize(-1, -1));
+}
+
+void TestPictureWidgets::paneDrawsPictureOnceUnscaled()
+{
+    PicturePane pane;
+    pane.setAutoSize(false);
+    pane.resize(10, 8);
+    const QPixmap picture = quadrants(QSize(4, 4));
+    pane.setPicture(picture);
+    const QImage image = renderedAlone(pane);
+    const QImage expected = picture.toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (x < 4 && y < 4)
+                QCOMPARE(image.pixel(x, y), expected.pixel(x, y));
+            else
+                QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+        }
+    }
+}
+
+void TestPictureWidgets::paneTilesPicture()
+{
+    PicturePane pane;
+    pane.setAutoSize(false);
+    pane.setTiled(true);
+    pane.resize(11, 9);
+    const QPixmap picture = quadrants(QSize(4, 2));
+    pane.setPicture(picture);
+    const QImage image = grabbed(pane);
+    const QImage expected = picture.toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixel(x, y), expected.pixel(x % 4, y % 2));
+    }
+}
+
+void TestPictureWidgets::paneIsOpaqueOnlyWhenCovered()
+{
+    PicturePane pane;
+    pane.setAutoSize(false);
+    pane.resize(10, 10);
+    pane.setPicture(solid(QSize(4, 4), Red));
+    QVERIFY(!pane.testAttribute(Qt::WA_OpaquePaintEvent));
+    pane.setTiled(true);
+    QVERIFY(pane.testAttribute(Qt::WA_OpaquePaintEvent));
+    pane.setTiled(false);
+    pane.setAutoSize(true);
+    QVERIFY(pane.testAttribute(Qt::WA_OpaquePaintEvent));
+
+    QPixmap translucent(4, 4);
+    translucent.fill(Qt::transparent);
+    pane.setPicture(translucent);
+    QVERIFY(!pane.testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
+void TestPictureWidgets::paneReportsMouse()
+{
+    PicturePane pane;
+    pane.setPicture(solid(QSize(10, 10), Red));
+    checkMouseSignals(pane);
+}
+
+void TestPictureWidgets::buttonShowsUpAndDownPictures()
+{
+    PictureButton button;
+    button.resize(6, 4);
+    button.setPicture(solid(QSize(6, 4), Red));
+    button.setPictureDown(solid(QSize(6, 4), Blue));
+    button.setGroupIndex(1);
+    button.setAllowAllUp(true);
+    QCOMPARE(extentOf(grabbed(button), Red).count, 24);
+
+    button.setDown(true);
+    QVERIFY(button.isDown());
+    QCOMPARE(extentOf(grabbed(button), Blue).count, 24);
+
+    button.setDown(false);
+    QVERIFY(!button.isDown());
+    QCOMPARE(extentOf(grabbed(button), Red).count, 24);
+}
+
+void TestPictureWidgets::buttonShowsDownPictureWhilePressed()
+{
+    PictureButton button;
+    button.resize(6, 4);
+    button.setPicture(solid(QSize(6, 4), Red));
+    button.setPictureDown(solid(QSize(6, 4), Blue));
+    QSignalSpy pressed(&button, &PictureButton::pressed);
+    QSignalSpy clicked(&button, &PictureButton::clicked);
+
+    sendMouse(button, QEvent::MouseButtonPress, QPoint(3, 2));
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(extentOf(grabbed(button), Blue).count, 24);
+    sendMouse(button, QEvent::MouseButtonRelease, QPoint(3, 2));
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!button.isDown());
+    QCOMPARE(extentOf(grabbed(button), Red).count, 24);
+
+    // Released away from the button: no click.
+    sendMouse(button, QEvent::MouseButtonPress, QPoint(3, 2));
+    sendMouse(button, QEvent::MouseButtonRelease, QPoint(30, 2));
+    QCOMPARE(clicked.count(), 1);
+    click(button, QPoint(3, 2), Qt::RightButton);
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestPictureWidgets::buttonKeyColourIsTransparent()
+{
+    QWidget parent;
+    parent.resize(6, 4);
+    parent.setAutoFillBackground(true);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, Green);
+    parent.setPalette(palette);
+
+    const auto keyedPicture = [](const QColor &color) {
+        QPixmap pixmap = solid(QSize(6, 4), color);
+        QPainter painter(&pixmap);
+        painter.fillRect(0, 0, 2, 4, Olive);
+        return pixmap;
+    };
+    PictureButton button(&parent);
+    button.setGeometry(0, 0, 6, 4);
+    button.setPicture(keyedPicture(Red));
+    button.setPictureDown(keyedPicture(Blue));
+    button.setKeyColor(Olive);
+    button.setGroupIndex(3);
+
+    QImage image = grabbed(parent);
+    QCOMPARE(extentOf(image, Green).bounds, QRect(0, 0, 2, 4));
+    QCOMPARE(extentOf(image, Red).bounds, QRect(2, 0, 4, 4));
+    QCOMPARE(extentOf(image, Olive).count, 0);
+
+    button.setDown(true);
+    image = grabbed(parent);
+    QCOMPARE(extentOf(image, Green).bounds, QRect(0, 0, 2, 4));
+    QCOMPARE(extentOf(image, Blue).bounds, QRect(2, 0, 4, 4));
+
+    button.setKeyColor(QColor());
+    QCOMPARE(extentOf(grabbed(parent), Olive).bounds, QRect(0, 0, 2, 4));
+}
+
+void TestPictureWidgets::buttonGroupReleasesOthers()
+{
+    QWidget first;
+    QWidget second;
+    PictureButton a(&first);
+    PictureButton b(&first);
+    PictureButton otherGroup(&first);
+    PictureButton otherParent(&second);
+    for (PictureButton *button : {&a, &b, &otherParent})
+        button->setGroupIndex(1);
+    otherGroup.setGroupIndex(2);
+
+    a.setDown(true);
+    otherGroup.setDown(true);
+    otherParent.setDown(true);
+    QVERIFY(a.isDown());
+
+    b.setDown(true);
+    QVERIFY(b.isDown());
+    QVERIFY(!a.isDown());
+    QVERIFY(otherGroup.isDown());
+    QVERIFY(otherParent.isDown());
+}
+
+void TestPictureWidgets::buttonOutsideGroupIsNeverDown()
+{
+    PictureButton button;
+    QCOMPARE(button.groupIndex(), 0);
+    button.setDown(true);
+    QVERIFY(!button.isDown());
+
+    button.setGroupIndex(4);
+    button.setDown(true);
+    QVERIFY(button.isDown());
+    button.setGroupIndex(0);
+    QVERIFY(!button.isDown());
+}
+
+void TestPictureWidgets::buttonStaysDownWithoutAllowAllUp()
+{
+    PictureButton button;
+    button.setGroupIndex(1);
+    button.setDown(true);
+    button.setDown(false);
+    QVERIFY(button.isDown());
+    button.setAllowAllUp(true);
+    button.setDown(false);
+    QVERIFY(!button.isDown());
+}
+
+void TestPictureWidgets::buttonClickTogglesInGroup()
+{
+    QWidget parent;
+    PictureButton a(&parent);
+    PictureButton b(&parent);
+    for (PictureButton *button : {&a, &b}) {
+        button->setGeometry(0, 0, 10, 10);
+        button->setGroupIndex(1);
+    }
+    click(a, QPoint(5, 5));
+    QVERIFY(a.isDown());
+    click(a, QPoint(5, 5));
+    QVERIFY(a.isDown());
+    click(b, QPoint(5, 5));
+    QVERIFY(b.isDown());
+    QVERIFY(!a.isDown());
+
+    b.setAllowAllUp(true);
+    click(b, QPoint(5, 5));
+    QVERIFY(!b.isDown());
+}
+
+void TestPictureWidgets::roundedShapeIsExact_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("title button 23x21") << QSize(23, 21);
+    QTest::newRow("small 6x6") << QSize(6, 6);
+    QTest::newRow("wide 40x8") << QSize(40, 8);
+}
+
+void TestPictureWidgets::roundedShapeIsExact()
+{
+    QFETCH(QSize, size);
+    const QRegion shape = PictureButton::roundedShape(size);
+    QCOMPARE(shape.boundingRect(), QRect(QPoint(), size));
+    for (int y = -1; y <= size.height(); ++y) {
+        for (int x = -1; x <= size.width(); ++x) {
+            const bool inside = x >= 0 && y >= 0 && x < size.width() && y < size.height();
+            QVERIFY2(shape.contains(QPoint(x, y)) == (inside && inRoundedShape(size, x, y)),
+                     qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestPictureWidgets::roundedShapeLiteral()
+{
+    QRegion expected;
+    expected += QRect(2, 0, 4, 1);
+    expected += QRect(1, 1, 6, 2);
+    expected += QRect(0, 3, 8, 2);
+    expected += QRect(1, 5, 6, 1);
+    expected += QRect(2, 6, 4, 1);
+    QCOMPARE(PictureButton::roundedShape(QSize(8, 7)), expected);
+}
+
+void TestPictureWidgets::buttonIgnoresClicksOutsideShape()
+{
+    PictureButton button;
+    button.resize(23, 21);
+    const QRegion shape = PictureButton::roundedShape(button.size());
+    button.setShapeMask(shape);
+    QCOMPARE(button.shapeMask(), shape);
+    QCOMPARE(button.mask(), shape);
+    QSignalSpy pressed(&button, &PictureButton::pressed);
+    QSignalSpy clicked(&button, &PictureButton::clicked);
+
+    for (const QPoint corner : {QPoint(0, 0), QPoint(1, 0), QPoint(22, 20), QPoint(0, 19)})
+        click(button, corner);
+    QCOMPARE(pressed.count(), 0);
+    QCOMPARE(clicked.count(), 0);
+
+    click(button, QPoint(2, 0));
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(clicked.count(), 1);
+
+    button.setShapeMask(QRegion());
+    QVERIFY(button.mask().isEmpty());
+    click(button, QPoint(0, 0));
+    QCOMPARE(clicked.count(), 2);
+}
+
+void TestPictureWidgets::buttonReportsEnterAndLeave()
+{
+    PictureButton button;
+    button.resize(10, 10);
+    QSignalSpy entered(&button, &PictureButton::entered);
+    QSignalSpy left(&button, &PictureButton::left);
+    sendEnter(button);
+    QCOMPARE(entered.count(), 1);
+    QCOMPARE(left.count(), 0);
+    sendLeave(button);
+    QCOMPARE(left.count(), 1);
+}
+
+void TestPictureWidgets::labelSizesToText()
+{
+    QWidget parent;
+    EngravedLabel label(&parent);
+    QFont font = label.font();
+    font.setPixelSize(20);
+    label.setFont(font);
+    label.move(5, 7);
+    label.setText(QStringLiteral("Hello"));
+    const QFontMetrics metrics(font);
+    QCOMPARE(label.pos(), QPoint(5, 7));
+    QVERIFY(label.width() >= metrics.horizontalAdvance(QStringLiteral("Hello")));
+    QVERIFY(label.width() <= metrics.horizontalAdvance(QStringLiteral("Hello")) + 4);
+    QVERIFY(label.height() >= metrics.height());
+    QVERIFY(label.height() <= metrics.height() + 4);
+    QCOMPARE(label.sizeHint(), label.size());
+
+    const QSize before = label.size();
+    label.setText(QStringLiteral("Hello, world"));
+    QVERIFY(label.width() > before.width());
+    QCOMPARE(label.height(), before.height());
+
+    font.setPixelSize(40);
+    label.setFont(font);
+    QVERIFY(label.height() >= QFontMetrics(font).height());
+    QCOMPARE(label.pos(), QPoint(5, 7));
+}
+
+void TestPictureWidgets::labelDrawsEngravedText()
+{
+    EngravedLabel label;
+    QFont font = label.font();
+    font.setPixelSize(30);
+    font.setBold(true);
+    font.setStyleStrategy(QFont::NoAntialias);
+    label.setFont(font);
+    label.setText(QStringLiteral("HI"));
+    label.setTextColor(Red);
+    label.setHighlightColor(Green);
+    label.setShadeColor(Blue);
+    QCOMPARE(label.textColor(), Red);
+
+    const QImage image = renderedAlone(label);
+    const Extent text = extentOf(image, Red);
+    const Extent highlight = extentOf(image, Green);
+    const Extent shade = extentOf(image, Blue);
+    QVERIFY(text.count > 0);
+    QVERIFY(highlight.count > 0);
+    QVERIFY(shade.count > 0);
+    // Lit from the top left: the highlight shows right and below, the shade left and above.
+    QCOMPARE(highlight.bounds, text.bounds.translated(1, 1));
+    QCOMPARE(shade.bounds, text.bounds.translated(-1, -1));
+    QVERIFY(QRect(QPoint(), label.size()).contains(shade.bounds | highlight.bounds));
+    QCOMPARE(qAlpha(image.pixel(0, image.height() - 1)), 0);
+}
+
+void TestPictureWidgets::labelReportsMouse()
+{
+    EngravedLabel label;
+    label.setText(QStringLiteral("School name"));
+    checkMouseSignals(label);
+}
+
+QTEST_MAIN(TestPictureWidgets)
+
+#include "tst_picturewidgets.moc"
