@@ -96,9 +96,9 @@ struct Programme
 };
 
 const std::array<Programme, 3> programmes{{
-    {ScienceMath, "มัธยมศึกษาตอนปลาย แผนการเรียนวิทย์-คณิต", 0.5},
-    {ArtsMath, "มัธยมศึกษาตอนปลาย แผนการเรียนศิลป์-คำนวณ", 0.25},
-    {ArtsLanguage, "มัธยมศึกษาตอนปลาย แผนการเรียนศิลป์-ภาษา", 0.25},
+    {ScienceMath, "ม.ปลาย วิทย์-คณิต", 0.5},
+    {ArtsMath, "ม.ปลาย ศิลป์-คำนวณ", 0.25},
+    {ArtsLanguage, "ม.ปลาย ศิลป์-ภาษา", 0.25},
 }};
 
 const std::array<const char *, 40> boyNames{
@@ -652,7 +652,7 @@ void writeLookups(const QSqlDatabase &db, const Catalogue &catalogue)
 void writeClasses(const QSqlDatabase &db, const ClassLayout &layout)
 {
     Inserter curriculum(db, QStringLiteral("INSERT INTO RegBCurriculum VALUES (?, ?)"));
-    curriculum(int(LowerSecondary), utf8("หลักสูตรแกนกลางการศึกษาขั้นพื้นฐาน มัธยมศึกษาตอนต้น"));
+    curriculum(int(LowerSecondary), utf8("แกนกลาง ม.ต้น"));
     for (const Programme &programme : programmes)
         curriculum(int(programme.curriculum), utf8(programme.name));
 

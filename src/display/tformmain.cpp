@@ -7,11 +7,34 @@
 #include "data/tdm.h"
 #include "ui_tformmain.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 
 namespace {
 
 const char AutoSizeToText[] = "autoSizeToText";
+const QChar CarriageReturn(13);
+
+int toIntDefault(const QString &text, int defaultValue)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+QString termCaption(int termId)
+{
+    switch (termId) {
+    case 1:
+        return QStringLiteral("ภาคเรียนที่ 1");
+    case 2:
+        return QStringLiteral("ภาคเรียนที่ 2");
+    default:
+        return {};
+    }
+}
 
 } // namespace
 
@@ -19,15 +42,18 @@ TFormMain::TFormMain(TDM &dm, QWidget *parent)
     : TFormMasterMain(dm, parent)
     , m_dm(dm)
     , m_ui(std::make_unique<Ui::TFormMain>())
-    , m_queryTr1(new DbQuery(dm.DBConnection(), &Statements::transcript, this))
-    , m_queryTr2(new DbQuery(dm.DBConnection(), &Statements::transcript, this))
+    , m_queryPerson(makeQuery("QueryPerson", &Statements::person))
+    , m_queryGPAGroup(makeQuery("QueryGPAGroup", &Statements::gpaGroup))
+    , m_queryYear(makeQuery("QueryYear", &Statements::termList))
+    , m_queryTr1(makeQuery("QueryTr1", &Statements::transcript))
+    , m_queryTr2(makeQuery("QueryTr2", &Statements::transcript))
+    , m_queryGPA(makeQuery("QueryGPA", &Statements::termTotals))
     , m_dsTr1(new DbQueryModel(m_queryTr1, this))
     , m_dsTr2(new DbQueryModel(m_queryTr2, this))
+    , m_timer2(new QTimer(this))
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
-    m_queryTr1->setObjectName(QStringLiteral("QueryTr1"));
-    m_queryTr2->setObjectName(QStringLiteral("QueryTr2"));
     m_dsTr1->setObjectName(QStringLiteral("DSTr1"));
     m_dsTr2->setObjectName(QStringLiteral("DSTr2"));
 
@@ -40,9 +66,26 @@ TFormMain::TFormMain(TDM &dm, QWidget *parent)
         if (label->property(AutoSizeToText).toBool())
             label->adjustSize();
     setUpGrids();
+
+    // Key preview: the form sees every character first, whichever control has the focus.
+    qApp->installEventFilter(this);
+    m_timer2->setObjectName(QStringLiteral("Timer2"));
+    m_timer2->setInterval(1000);
+    connect(m_timer2, &QTimer::timeout, this, &TFormMain::IdleTick);
+    m_timer2->start();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    qApp->removeEventFilter(this);
+}
+
+DbQuery *TFormMain::makeQuery(const char *name, QString (*statement)(SqlDialect))
+{
+    auto *query = new DbQuery(m_dm.DBConnection(), statement, this);
+    query->setObjectName(QLatin1String(name));
+    return query;
+}
 
 void TFormMain::setUpGrids()
 {
@@ -67,4 +110,211 @@ void TFormMain::setCaption(QLabel *label, const QString &text)
     label->setText(text);
     if (label->property(AutoSizeToText).toBool())
         label->adjustSize();
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !isActiveWindow())
+        return false;
+    // A key event travels up from the focused control to its parents; take it once, at the
+    // first receiver.
+    QWidget *focus = QApplication::focusWidget();
+    if (watched != (focus ? focus : this) || (focus && focus->window() != this))
+        return false;
+    const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    QString text = keyEvent->text();
+    if (text.isEmpty() && (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter))
+        text = CarriageReturn;
+    for (const QChar key : text)
+        FormKeyPress(key);
+    return false;
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    TFormMasterMain::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormMain::FormShow()
+{
+    LoadParams();
+    m_idleCount = 0;
+    m_currentPersonId = -1;
+    m_codeBuffer.clear();
+}
+
+void TFormMain::LoadParams()
+{
+    m_timeOut = toIntDefault(m_dm.ReadParam(2, 1), 60);
+    m_codeLength = toIntDefault(m_dm.ReadParam(2, 2), 5);
+}
+
+void TFormMain::FormKeyPress(QChar key)
+{
+    m_idleCount = 0;
+    if (key != CarriageReturn) {
+        m_codeBuffer.append(key);
+        keepLastCodeCharacters();
+        return;
+    }
+    keepLastCodeCharacters();
+    const int personId = ShowPerson(m_codeBuffer);
+    if (personId != -1)
+        ShowTranscripts(personId, m_currentPersonId != personId);
+    m_codeBuffer.clear();
+}
+
+// Only the last CodeLength characters ever count, so no more are kept: a stuck key or a scanner
+// without Enter cannot grow the buffer.
+void TFormMain::keepLastCodeCharacters()
+{
+    const int keep = qMax(m_codeLength, 0);
+    if (m_codeBuffer.size() > keep)
+        m_codeBuffer = m_codeBuffer.right(keep);
+}
+
+void TFormMain::ClearDisplay()
+{
+    m_currentCurriculumId = -1;
+    for (QLabel *label :
+         {m_ui->LabelPerson, m_ui->LabelDetail, m_ui->LabelThaiGPA, m_ui->LabelMathGPA,
+          m_ui->LabelScienceGPA, m_ui->LabelSocialGPA, m_ui->LabelHealthGPA, m_ui->LabelArtGPA,
+          m_ui->LabelJobGPA, m_ui->LabelEngGPA, m_ui->LabelGPA, m_ui->LabelYear1, m_ui->LabelC1,
+          m_ui->LabelGPA1, m_ui->LabelYear2, m_ui->LabelC2, m_ui->LabelGPA2})
+        setCaption(label, QString());
+}
+
+int TFormMain::ShowPerson(const QString &code)
+{
+    ClearDisplay();
+    int result = -1;
+    if (m_queryPerson->isActive())
+        m_queryPerson->close();
+    m_queryPerson->setParam(0, m_dm.CurrentYear());
+    m_queryPerson->setParam(1, code);
+    m_queryPerson->open();
+    if (!m_queryPerson->isEmpty()) {
+        const auto text = [this](const char *field) {
+            return m_queryPerson->fieldAsString(QLatin1String(field));
+        };
+        m_currentCurriculumId = m_queryPerson->fieldAsInteger(QStringLiteral("CurriculumID"));
+        result = m_queryPerson->fieldAsInteger(QStringLiteral("PersonID"));
+        setCaption(m_ui->LabelDetail, QStringLiteral("หลักสูตร") + text("CurriculumName") +
+                                          QStringLiteral("  ชั้น") + text("ClassName"));
+        setCaption(m_ui->LabelPerson, text("PersonCode") + QStringLiteral("   ") +
+                                          text("FirstName") + QStringLiteral("   ") +
+                                          text("LastName"));
+
+        if (m_queryGPAGroup->isActive())
+            m_queryGPAGroup->close();
+        m_queryGPAGroup->setParam(0, m_currentCurriculumId);
+        m_queryGPAGroup->setParam(1, result);
+        m_queryGPAGroup->open();
+        if (!m_queryGPAGroup->isEmpty()) {
+            const std::pair<const char *, QLabel *> grades[] = {
+                {"ThaiGPA", m_ui->LabelThaiGPA},
+                {"MathGPA", m_ui->LabelMathGPA},
+                {"ScienceGPA", m_ui->LabelScienceGPA},
+                {"SocialGPA", m_ui->LabelSocialGPA},
+                {"HealthGPA", m_ui->LabelHealthGPA},
+                {"ArtGPA", m_ui->LabelArtGPA},
+                {"JobGPA", m_ui->LabelJobGPA},
+                {"EngGPA", m_ui->LabelEngGPA},
+                {"GPA", m_ui->LabelGPA}};
+            for (const auto &[field, label] : grades)
+                setCaption(label, m_queryGPAGroup->fieldAsString(QLatin1String(field)));
+        }
+        m_queryGPAGroup->close();
+    }
+    m_queryPerson->close();
+    return result;
+}
+
+void TFormMain::ShowTranscripts(int personId, bool freshList)
+{
+    m_currentPersonId = personId;
+    if (m_queryTr1->isActive())
+        m_queryTr1->close();
+    if (m_queryTr2->isActive())
+        m_queryTr2->close();
+    if (freshList) {
+        if (m_queryYear->isActive())
+            m_queryYear->close();
+        m_queryYear->setParam(0, m_currentCurriculumId);
+        m_queryYear->setParam(1, personId);
+        m_queryYear->open();
+        m_queryYear->first();
+    }
+
+    if (m_queryYear->eof()) {
+        clearTerm(m_ui->LabelYear1, m_ui->LabelGPA1, m_ui->LabelC1);
+        m_currentPersonId = -1;
+    } else {
+        ShowTerm(m_queryTr1, personId, m_ui->LabelYear1, m_ui->LabelGPA1, m_ui->LabelC1);
+        m_queryYear->next();
+    }
+
+    if (m_queryYear->eof()) {
+        clearTerm(m_ui->LabelYear2, m_ui->LabelGPA2, m_ui->LabelC2);
+    } else {
+        ShowTerm(m_queryTr2, personId, m_ui->LabelYear2, m_ui->LabelGPA2, m_ui->LabelC2);
+        m_queryYear->next();
+    }
+}
+
+void TFormMain::clearTerm(QLabel *labelYear, QLabel *labelGPA, QLabel *labelC)
+{
+    setCaption(labelC, QString());
+    setCaption(labelGPA, QString());
+    setCaption(labelYear, QString());
+}
+
+void TFormMain::ShowTerm(
+    DbQuery *transcript, int personId, QLabel *labelYear, QLabel *labelGPA, QLabel *labelC)
+{
+    const QVariant academicYear = m_queryYear->field(QStringLiteral("AcademicYear"));
+    const QVariant termId = m_queryYear->field(QStringLiteral("TermID"));
+    transcript->setParam(0, personId);
+    transcript->setParam(1, academicYear);
+    transcript->setParam(2, termId);
+    transcript->open();
+    if (transcript->isEmpty()) {
+        clearTerm(labelYear, labelGPA, labelC);
+        return;
+    }
+
+    const int year = m_queryYear->fieldAsInteger(QStringLiteral("AcademicYear"));
+    const int term = m_queryYear->fieldAsInteger(QStringLiteral("TermID"));
+    setCaption(labelYear, QStringLiteral("ปีการศึกษา ") + DbQuery::valueText(academicYear) +
+                              QStringLiteral("   ") + termCaption(term));
+
+    if (m_queryGPA->isActive())
+        m_queryGPA->close();
+    m_queryGPA->setParam(0, personId);
+    m_queryGPA->setParam(1, year);
+    m_queryGPA->setParam(2, term);
+    m_queryGPA->open();
+    if (m_queryGPA->isEmpty()) {
+        setCaption(labelC, QString());
+        setCaption(labelGPA, QString());
+    } else {
+        setCaption(labelC, m_queryGPA->fieldAsString(QStringLiteral("CreditAll")));
+        setCaption(labelGPA, m_queryGPA->fieldAsString(QStringLiteral("GPA")));
+    }
+    m_queryGPA->close();
+}
+
+void TFormMain::IdleTick()
+{
+    if (m_idleCount <= m_timeOut) {
+        ++m_idleCount;
+        return;
+    }
+    for (DbQuery *query : {m_queryPerson, m_queryTr1, m_queryTr2})
+        if (query->isActive())
+            query->close();
+    ClearDisplay();
+    m_currentPersonId = -1;
 }
