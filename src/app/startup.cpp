@@ -2,18 +2,22 @@
 
 #include "app/tapplication.h"
 #include "data/tdm.h"
+#include "dialogs/tformdialogdbconfig.h"
 #include "display/tformmain.h"
 
 #include <memory>
 
 namespace {
 
-// Until the settings dialog can take over, a database that cannot be opened ends the program
-// once its failure has been shown.
+// A database that cannot be opened brings up the settings dialog: OK tries again with what it
+// saved, Cancel ends the program once start-up is through.
 void installRecovery(TApplication &app, TDM &dm)
 {
-    dm.setRecoveryHandler([&app](const QString &failure) {
-        app.ShowException(failure);
+    dm.setRecoveryHandler([&app, &dm](const QString &failure) {
+        auto *dialog = new TFormDialogDBConfig(dm);
+        dialog->setFailure(failure);
+        if (dialog->Execute())
+            return true;
         app.Terminate();
         return false;
     });

@@ -36,6 +36,20 @@ public:
 
     static QString MessageOf(std::exception_ptr error);
 
+    // Runs a handler and shows what it throws in the standard error box, before the exception
+    // could unwind through the toolkit's own frames. Without a TApplication it rethrows.
+    template <typename Handler> static void Guarded(Handler &&handler)
+    {
+        try {
+            handler();
+        } catch (...) {
+            TApplication *app = Instance();
+            if (!app)
+                throw;
+            app->HandleException();
+        }
+    }
+
 private:
     ErrorPresenter m_presenter;
     bool m_terminateRequested = false;

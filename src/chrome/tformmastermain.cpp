@@ -16,9 +16,14 @@
 #include <QWindow>
 
 // The skin lives in a static library, whose resources the linker keeps only when asked to.
-static void initSkinResources()
+static void initSkin()
 {
     Q_INIT_RESOURCE(skin);
+}
+
+void TFormMasterMain::initSkinResources()
+{
+    initSkin();
 }
 
 namespace {
@@ -66,6 +71,11 @@ void TFormMasterMain::FormCreate(TDM &dm)
     m_dragging = false;
     InitClock();
     m_frame->LabelSchoolName->setText(dm.SchoolName());
+}
+
+PictureButton *TFormMasterMain::BtnMenu() const
+{
+    return m_frame->BtnMenu;
 }
 
 void TFormMasterMain::setContent(QWidget *content)

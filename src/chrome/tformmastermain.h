@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class PictureButton;
 class QMouseEvent;
 class QTimer;
 class TDM;
@@ -32,6 +33,9 @@ public:
     const GridStyle &GridContentEven() const { return m_gridContentEven; }
     const GridStyle &GridContentOdd() const { return m_gridContentOdd; }
 
+    // Makes the skin pictures available; every skinned window calls it first.
+    static void initSkinResources();
+
     // Tests set the time the clock shows.
     void setClockTime(std::function<QTime()> now) { m_now = std::move(now); }
 
@@ -44,6 +48,8 @@ public:
 
 protected:
     Ui::TFormMasterMain &frame() const { return *m_frame; }
+    // The frame gives the menu button no action; the form that owns the window does.
+    PictureButton *BtnMenu() const;
     // Puts the derived form's content into the area the strips leave free.
     void setContent(QWidget *content);
     // Widgets placed freely over a laid-out strip (texts over pictures) go on top of it.

@@ -30,12 +30,7 @@ void DbQuery::setParam(int index, const QVariant &value)
 void DbQuery::open()
 {
     close();
-    if (!m_connection->isConnected())
-        throw DatabaseError(QStringLiteral("ไม่ได้เชื่อมต่อฐานข้อมูล"));
-    prepare();
-    QSqlQuery &query = *m_prepared;
-    for (int i = 0; i < m_params.size(); ++i)
-        query.bindValue(i, m_params.at(i));
+    QSqlQuery &query = bound();
     if (!query.exec())
         throw DatabaseError(query.lastError().text());
     QSqlRecord columns = query.record();
@@ -56,6 +51,25 @@ void DbQuery::open()
     m_row = 0;
     m_active = true;
     emit changed();
+}
+
+void DbQuery::execute()
+{
+    close();
+    QSqlQuery &query = bound();
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text());
+    query.finish();
+}
+
+QSqlQuery &DbQuery::bound()
+{
+    if (!m_connection->isConnected())
+        throw DatabaseError(QStringLiteral("ไม่ได้เชื่อมต่อฐานข้อมูล"));
+    prepare();
+    for (int i = 0; i < m_params.size(); ++i)
+        m_prepared->bindValue(i, m_params.at(i));
+    return *m_prepared;
 }
 
 void DbQuery::close()

@@ -30,6 +30,8 @@ public:
 
     bool isActive() const { return m_active; }
     void open(); // throws DatabaseError
+    // Runs a statement that returns no rows; throws DatabaseError.
+    void execute();
     void close();
 
     int recordCount() const { return int(m_rows.size()); }
@@ -55,6 +57,7 @@ signals:
 
 private:
     void prepare();
+    QSqlQuery &bound();
     void releaseStatement();
 
     DbConnection *m_connection;

@@ -49,6 +49,25 @@ QString editParam(SqlDialect)
         {"SELECT *", "FROM SysMParam ", "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex"});
 }
 
+// Only the first row of a (ParamID, ParamIndex) pair is written, as an edit of the row read
+// would. Access has no way to limit an update; there duplicates get the value too.
+QString updateParam(SqlDialect dialect)
+{
+    switch (dialect) {
+    case SqlDialect::Sqlite:
+        return joined({"UPDATE SysMParam SET ParamValue = :ParamValue",
+                       "WHERE rowid = (SELECT rowid FROM SysMParam",
+                       "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex LIMIT 1)"});
+    case SqlDialect::SqlServer:
+        return joined({"UPDATE TOP (1) SysMParam SET ParamValue = :ParamValue",
+                       "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex"});
+    case SqlDialect::Access:
+        break;
+    }
+    return joined({"UPDATE SysMParam SET ParamValue = :ParamValue",
+                   "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex"});
+}
+
 QString person(SqlDialect dialect)
 {
     return forDialect(

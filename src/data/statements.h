@@ -9,9 +9,11 @@ enum class SqlDialect { Access, SqlServer, Sqlite };
 // Every statement the program sends to the school's database, in one place.
 namespace Statements {
 
-QString school(SqlDialect dialect);     // QuerySchool
-QString readParam(SqlDialect dialect);  // QueryParam of the data module
-QString editParam(SqlDialect dialect);  // QueryParam of the settings dialog
+QString school(SqlDialect dialect);    // QuerySchool
+QString readParam(SqlDialect dialect); // QueryParam of the data module
+QString editParam(SqlDialect dialect); // QueryParam of the settings dialog
+// Writes the first row editParam found: :ParamValue, :ParamID, :ParamIndex.
+QString updateParam(SqlDialect dialect);
 QString person(SqlDialect dialect);     // QueryPerson: :AcademicYear, :PersonCode
 QString gpaGroup(SqlDialect dialect);   // QueryGPAGroup: :CurriculumID, :PersonID
 QString termList(SqlDialect dialect);   // QueryYear: :CurriculumID, :PersonID

@@ -1,10 +1,13 @@
 #include "display/tformmain.h"
 
+#include "app/tapplication.h"
 #include "chrome/skinfonts.h"
 #include "data/dbquery.h"
 #include "data/dbquerymodel.h"
 #include "data/statements.h"
+#include "data/strtointdef.h"
 #include "data/tdm.h"
+#include "dialogs/tformdialogdbconfig.h"
 #include "ui_tformmain.h"
 
 #include <QApplication>
@@ -16,13 +19,6 @@ namespace {
 
 const char AutoSizeToText[] = "autoSizeToText";
 const QChar CarriageReturn(13);
-
-int toIntDefault(const QString &text, int defaultValue)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? value : defaultValue;
-}
 
 QString termCaption(int termId)
 {
@@ -67,11 +63,15 @@ TFormMain::TFormMain(TDM &dm, QWidget *parent)
             label->adjustSize();
     setUpGrids();
 
+    connect(BtnMenu(), &PictureButton::clicked, this,
+            [this] { TApplication::Guarded([this] { BtnMenuClick(); }); });
+
     // Key preview: the form sees every character first, whichever control has the focus.
     qApp->installEventFilter(this);
     m_timer2->setObjectName(QStringLiteral("Timer2"));
     m_timer2->setInterval(1000);
-    connect(m_timer2, &QTimer::timeout, this, &TFormMain::IdleTick);
+    connect(m_timer2, &QTimer::timeout, this,
+            [this] { TApplication::Guarded([this] { IdleTick(); }); });
     m_timer2->start();
 }
 
@@ -125,8 +125,10 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
     QString text = keyEvent->text();
     if (text.isEmpty() && (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter))
         text = CarriageReturn;
-    for (const QChar key : text)
-        FormKeyPress(key);
+    TApplication::Guarded([&] {
+        for (const QChar key : text)
+            FormKeyPress(key);
+    });
     return false;
 }
 
@@ -147,8 +149,8 @@ void TFormMain::FormShow()
 
 void TFormMain::LoadParams()
 {
-    m_timeOut = toIntDefault(m_dm.ReadParam(2, 1), 60);
-    m_codeLength = toIntDefault(m_dm.ReadParam(2, 2), 5);
+    m_timeOut = StrToIntDef(m_dm.ReadParam(2, 1), 60);
+    m_codeLength = StrToIntDef(m_dm.ReadParam(2, 2), 5);
 }
 
 void TFormMain::FormKeyPress(QChar key)
@@ -304,6 +306,13 @@ void TFormMain::ShowTerm(
         setCaption(labelGPA, m_queryGPA->fieldAsString(QStringLiteral("GPA")));
     }
     m_queryGPA->close();
+}
+
+// What the dialog saves takes effect at the next start: nothing is re-read here.
+void TFormMain::BtnMenuClick()
+{
+    auto *dialog = new TFormDialogDBConfig(m_dm, this);
+    dialog->Execute();
 }
 
 void TFormMain::IdleTick()

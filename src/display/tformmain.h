@@ -33,6 +33,7 @@ public:
     void ClearDisplay();
     void ShowTranscripts(int personId, bool freshList);
     void IdleTick();
+    void BtnMenuClick();
 
     const QString &CodeBuffer() const { return m_codeBuffer; }
     int CodeLength() const { return m_codeLength; }

@@ -2,10 +2,13 @@
 #include "app/tapplication.h"
 #include "data/apperror.h"
 #include "demodatabase.h"
+#include "dialogdriver.h"
+#include "dialogs/tformdialogdbconfig.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -87,7 +90,8 @@ private slots:
     void escapingErrorsReachTheErrorBox_data();
     void escapingErrorsReachTheErrorBox();
     void startsOnDemoDatabase();
-    void failedOpenEndsTheProgram();
+    void cancelledRecoveryEndsTheProgram();
+    void recoveryRetriesUntilTheDatabaseOpens();
 
 private:
     QStringList m_errors;
@@ -161,12 +165,17 @@ void TestStartup::startsOnDemoDatabase()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("QUIMADB.mdb"))));
 }
 
-void TestStartup::failedOpenEndsTheProgram()
+void TestStartup::cancelledRecoveryEndsTheProgram()
 {
     QTemporaryDir dir;
     CurrentDirectory cwd(dir.path());
     ShowWatcher watcher;
     qApp->installEventFilter(&watcher);
+    QStringList errorsWhileDialogUp;
+    DialogDriver driver([&](TFormDialogDBConfig *dialog, int) {
+        errorsWhileDialogUp = m_errors;
+        DialogDriver::click(dialog, "BtnCancel");
+    });
     // Only a hang would let this fire.
     bool hung = false;
     QTimer watchdog;
@@ -181,11 +190,50 @@ void TestStartup::failedOpenEndsTheProgram()
     qApp->removeEventFilter(&watcher);
 
     QVERIFY(!hung);
+    QCOMPARE(driver.count(), 1);
+    QCOMPARE(errorsWhileDialogUp, QStringList()); // the dialog is the whole reaction
     QVERIFY(watcher.shown.contains(QStringLiteral("FormMain")));
-    QCOMPARE(m_errors.size(), 2); // the failed open, then the school record that cannot be read
-    QVERIFY2(m_errors.first().contains(QLatin1String("QUIMADB.mdb")), qPrintable(m_errors.first()));
-    QVERIFY(!m_errors.last().isEmpty());
+    QCOMPARE(m_errors.size(), 1); // the school record that cannot be read
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList()); // nothing created
+}
+
+void TestStartup::recoveryRetriesUntilTheDatabaseOpens()
+{
+    QTemporaryDir dir;
+    DemoOptions options;
+    options.students = 20;
+    const DemoSummary summary =
+        createDemoDatabase(dir.filePath(QStringLiteral("demo.sqlite")), options);
+    CurrentDirectory cwd(dir.path());
+
+    QString shownFailure;
+    DialogDriver driver([&](TFormDialogDBConfig *dialog, int count) {
+        if (count == 2) {
+            shownFailure = dialog->findChild<QLabel *>(QStringLiteral("LabelFailure"))->text();
+            dialog->findChild<QLineEdit *>(QStringLiteral("EditMSAccessFile"))
+                ->setText(QStringLiteral("demo.sqlite"));
+        }
+        DialogDriver::click(dialog, "BtnOk");
+    });
+    QString shownSchool;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, qApp, [&] {
+        QWidget *form = formMain();
+        if (!form || !form->isVisible())
+            return;
+        shownSchool = form->findChild<QWidget *>(QStringLiteral("LabelSchoolName"))
+                          ->property("text")
+                          .toString();
+        form->close();
+    });
+    closer.start(20);
+
+    QCOMPARE(RunResultsDisplay(*TApplication::Instance()), 0);
+
+    QCOMPARE(driver.count(), 2);
+    QCOMPARE(m_errors, QStringList());
+    QVERIFY2(shownFailure.contains(QLatin1String("QUIMADB.mdb")), qPrintable(shownFailure));
+    QCOMPARE(shownSchool, summary.schoolName);
 }
 
 int main(int argc, char *argv[])

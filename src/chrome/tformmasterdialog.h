@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class PictureButton;
+class QMouseEvent;
+
+namespace Ui {
+class TFormMasterDialog;
+}
+
+// The skinned, borderless frame of the program's dialogs: a title strip to drag it by, a close
+// button and edge strips. A closed dialog deletes itself once control is back in an event loop,
+// so whoever ran it modally can still read its members right after.
+class TFormMasterDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFormMasterDialog(QWidget *parent = nullptr);
+    ~TFormMasterDialog() override;
+
+    void BtnCloseClick();
+
+protected:
+    Ui::TFormMasterDialog &frame() const { return *m_frame; }
+    // Puts the derived dialog's controls into the area the strips leave free.
+    void setContent(QWidget *content);
+    // The hover pictures: the button under the pointer shows itself pressed.
+    void bindHover(PictureButton *button);
+
+    void done(int result) override;
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void ImgTop2MouseDown(const QMouseEvent *event);
+    void ImgTop2MouseMove(const QMouseEvent *event);
+    void ImgTop2MouseUp();
+    void placeOnce();
+
+    std::unique_ptr<Ui::TFormMasterDialog> m_frame;
+    bool m_dragging = false;
+    int m_dragX = 0;
+    int m_dragY = 0;
+    bool m_placed = false;
+};

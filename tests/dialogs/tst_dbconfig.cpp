@@ -1,0 +1,416 @@
+#include "app/tapplication.h"
+#include "chrome/picturebutton.h"
+#include "data/dbconnection.h"
+#include "data/tdm.h"
+#include "dialogdriver.h"
+#include "dialogs/tformdialogdbconfig.h"
+#include "schoolfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+const QStringList School =
+    SchoolFixture::schoolTable(QStringLiteral("('1', 'โรงเรียน', 'บ้านสวน', '16/05', '01/11', 0)"));
+
+// What a dialog shows, read from its editors.
+struct Shown
+{
+    bool access = false;
+    QString file, server, database, user, password;
+    int timeOut = 0;
+    int codeLength = 0;
+};
+
+Shown readEditors(QWidget *dialog)
+{
+    const auto text = [dialog](const char *name) {
+        return dialog->findChild<QLineEdit *>(QLatin1String(name))->text();
+    };
+    Shown shown;
+    shown.access =
+        dialog->findChild<QRadioButton *>(QStringLiteral("EditDBTypeAccess"))->isChecked();
+    shown.file = text("EditMSAccessFile");
+    shown.server = text("EditMSServerName");
+    shown.database = text("EditMSDatabaseName");
+    shown.user = text("EditMSLogin");
+    shown.password = text("EditMSPassword");
+    shown.timeOut = dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->value();
+    shown.codeLength = dialog->findChild<QSpinBox *>(QStringLiteral("EditCodeLength"))->value();
+    return shown;
+}
+
+void setText(QWidget *dialog, const char *name, const QString &text)
+{
+    dialog->findChild<QLineEdit *>(QLatin1String(name))->setText(text);
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList paramValues(const QString &databasePath)
+{
+    QStringList values;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(databasePath);
+        db.open();
+        QSqlQuery query(QStringLiteral("SELECT ParamID, ParamIndex, ParamValue FROM SysMParam "
+                                       "ORDER BY rowid"),
+                        db);
+        while (query.next())
+            values << QStringLiteral("%1,%2=%3")
+                          .arg(query.value(0).toString(), query.value(1).toString(),
+                               query.value(2).toString());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return values;
+}
+
+} // namespace
+
+class TestDbConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void loadsWhatIsStored_data();
+    void loadsWhatIsStored();
+    void okSavesAllSixKeysInOrder();
+    void okKeepsOtherLines();
+    void okWritesExistingParamRowsOnly();
+    void unwritableConfigKeepsDialogOpen();
+    void cancelAndCloseSaveNothing_data();
+    void cancelAndCloseSaveNothing();
+    void paramWritesWithoutDatabaseAreDropped();
+    void placement();
+    void hoverAndKeys();
+    void editorLimits();
+
+private:
+    // A data module connected to a fixture with the given parameter rows.
+    void connect(const QStringList &paramRows, const QByteArray &config = {});
+    bool run(const std::function<void(TFormDialogDBConfig *)> &action, QWidget *owner = nullptr);
+
+    std::unique_ptr<SchoolFixture> m_fixture;
+    std::unique_ptr<CurrentDirectory> m_cwd;
+    std::unique_ptr<TDM> m_dm;
+    QStringList m_errors;
+};
+
+void TestDbConfig::init()
+{
+    m_errors.clear();
+    TApplication::Instance()->setErrorPresenter(
+        [this](const QString &message) { m_errors << message; });
+    m_dm.reset();
+    m_cwd.reset();
+    m_fixture.reset();
+}
+
+void TestDbConfig::connect(const QStringList &paramRows, const QByteArray &config)
+{
+    m_fixture = std::make_unique<SchoolFixture>(School + SchoolFixture::paramTable(paramRows));
+    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
+    // The database is opened from its own folder; the dialog's Config.ini lives in another.
+    m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
+    m_fixture->writeSqliteConfig();
+    m_dm = std::make_unique<TDM>();
+    m_dm->DataModuleCreate();
+    QVERIFY(m_dm->DBConnection()->isConnected());
+    QFile::remove(m_dm->ConfigPath());
+    if (!config.isNull())
+        m_fixture->writeConfig(config);
+}
+
+bool TestDbConfig::run(const std::function<void(TFormDialogDBConfig *)> &action, QWidget *owner)
+{
+    DialogDriver driver([&](TFormDialogDBConfig *dialog, int) { action(dialog); });
+    QPointer<TFormDialogDBConfig> dialog = new TFormDialogDBConfig(*m_dm, owner);
+    const bool saved = dialog->Execute();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (dialog)
+        qWarning("the dialog outlived its event loop");
+    return saved;
+}
+
+void TestDbConfig::loadsWhatIsStored_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<bool>("access");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("timeOut");
+    QTest::addColumn<int>("codeLength");
+
+    const QStringList stored{"2, 1, '45'", "2, 2, '7'"};
+    QTest::newRow("no Config.ini") << QByteArray() << stored << true << "QUIMADB.mdb"
+                                   << ""
+                                   << "" << 45 << 7;
+    QTest::newRow("MSSQL") << QByteArray("[Database]\nProvider=MSSQL\n[MSSQL]\nDatabase "
+                                         "Server=srv\nPassword=secret\n")
+                           << stored << false << "QUIMADB.mdb"
+                           << "srv"
+                           << "secret" << 45 << 7;
+    QTest::newRow("msaccess in other case")
+        << QByteArray("[Database]\nProvider=msaccess\n") << stored << false << "QUIMADB.mdb"
+        << ""
+        << "" << 45 << 7;
+    QTest::newRow("empty provider")
+        << QByteArray("[Database]\nProvider=\n") << stored << false << "QUIMADB.mdb"
+        << ""
+        << "" << 45 << 7;
+    QTest::newRow("bare file name shown as stored")
+        << QByteArray("[MSAccess]\nDatabase File=school.sqlite\n") << stored << true
+        << "school.sqlite"
+        << ""
+        << "" << 45 << 7;
+    QTest::newRow("params not numbers")
+        << QByteArray() << QStringList{"2, 1, 'abc'", "2, 2, ''"} << true << "QUIMADB.mdb"
+        << ""
+        << "" << 60 << 5;
+    QTest::newRow("params missing") << QByteArray() << QStringList() << true << "QUIMADB.mdb"
+                                    << ""
+                                    << "" << 60 << 5;
+    QTest::newRow("zero and negative")
+        << QByteArray() << QStringList{"2, 1, '0'", "2, 2, '-3'"} << true << "QUIMADB.mdb"
+        << ""
+        << "" << 0 << -3;
+}
+
+void TestDbConfig::loadsWhatIsStored()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, params);
+    connect(params, config);
+
+    Shown shown;
+    QVERIFY(!run([&](TFormDialogDBConfig *dialog) {
+        shown = readEditors(dialog);
+        DialogDriver::click(dialog, "BtnCancel");
+    }));
+    QTEST(shown.access, "access");
+    QTEST(shown.file, "file");
+    QTEST(shown.server, "server");
+    QTEST(shown.password, "password");
+    QTEST(shown.timeOut, "timeOut");
+    QTEST(shown.codeLength, "codeLength");
+    if (!config.contains("Database Name"))
+        QCOMPARE(shown.database, QStringLiteral("QUIMA"));
+    QCOMPARE(shown.user, QStringLiteral("sa"));
+    QVERIFY(!QFile::exists(m_dm->ConfigPath()) || !config.isNull());
+}
+
+void TestDbConfig::okSavesAllSixKeysInOrder()
+{
+    connect({});
+    QVERIFY(run([](TFormDialogDBConfig *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("EditDBTypeSql"))->setChecked(true);
+        setText(dialog, "EditMSServerName", QStringLiteral(" srv\\SCHOOL "));
+        setText(dialog, "EditMSPassword", QStringLiteral("p;w"));
+        DialogDriver::click(dialog, "BtnOk");
+    }));
+    const QByteArray expected = "[Database]\r\nProvider=MSSQL\r\n[MSAccess]\r\n"
+                                "Database File=QUIMADB.mdb\r\n[MSSQL]\r\n"
+                                "Database Server= srv\\SCHOOL \r\nDatabase Name=QUIMA\r\n"
+                                "User ID=sa\r\nPassword=p;w\r\n";
+    QCOMPARE(fileContent(m_dm->ConfigPath()), expected);
+#ifdef Q_OS_UNIX
+    // It holds the SQL Server password: nobody but its owner reads it.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    QCOMPARE(QFile::permissions(m_dm->ConfigPath()) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(m_dm->ConfigPath()) & QFileDevice::WriteOwner);
+#endif
+}
+
+void TestDbConfig::okKeepsOtherLines()
+{
+    const QByteArray before =
+        "; school settings\n[Database]\nProvider=MSAccess\n\n[Extra]\nKeep=me\n";
+    connect({}, before);
+    QVERIFY(run([](TFormDialogDBConfig *dialog) { DialogDriver::click(dialog, "BtnOk"); }));
+    const QByteArray after = fileContent(m_dm->ConfigPath());
+    QVERIFY2(after.startsWith("; school settings\n[Database]\nProvider=MSAccess\n"), after);
+    QVERIFY2(after.contains("\n[Extra]\nKeep=me\n"), after);
+    QVERIFY2(after.contains("Database Server=\n"), after);
+    QVERIFY2(after.contains("Password=\n"), after);
+}
+
+void TestDbConfig::okWritesExistingParamRowsOnly()
+{
+    connect({"2, 1, '60'", "2, 1, '61'", "3, 1, 'x'"});
+    QVERIFY(run([](TFormDialogDBConfig *dialog) {
+        dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(-15);
+        dialog->findChild<QSpinBox *>(QStringLiteral("EditCodeLength"))->setValue(9);
+        DialogDriver::click(dialog, "BtnOk");
+    }));
+    // The first row of a pair is written; the missing (2, 2) is not created.
+    QCOMPARE(paramValues(m_fixture->databasePath()), (QStringList{"2,1=-15", "2,1=61", "3,1=x"}));
+    QCOMPARE(m_errors, QStringList());
+}
+
+void TestDbConfig::unwritableConfigKeepsDialogOpen()
+{
+    connect({"2, 1, '60'"});
+    QVERIFY(QDir().mkpath(m_dm->ConfigPath())); // a folder where the file should be
+    int closes = 0;
+    const bool saved = run([&](TFormDialogDBConfig *dialog) {
+        DialogDriver::click(dialog, "BtnOk");
+        closes += !dialog->isVisible();
+        QVERIFY(dialog->isVisible());
+        DialogDriver::click(dialog, "BtnCancel");
+    });
+    QVERIFY(saved); // OK had already said so
+    QCOMPARE(closes, 0);
+    QCOMPARE(m_errors,
+             QStringList{QStringLiteral("Unable to write to %1").arg(m_dm->ConfigPath())});
+    QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
+}
+
+void TestDbConfig::cancelAndCloseSaveNothing_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::newRow("cancel") << QByteArray("BtnCancel");
+    QTest::newRow("close") << QByteArray("BtnClose");
+}
+
+void TestDbConfig::cancelAndCloseSaveNothing()
+{
+    QFETCH(QByteArray, button);
+    connect({"2, 1, '60'"});
+    QVERIFY(!run([&](TFormDialogDBConfig *dialog) {
+        setText(dialog, "EditMSAccessFile", QStringLiteral("other.mdb"));
+        dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(5);
+        DialogDriver::click(dialog, button.constData());
+    }));
+    QVERIFY(!QFile::exists(m_dm->ConfigPath()));
+    QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
+}
+
+void TestDbConfig::paramWritesWithoutDatabaseAreDropped()
+{
+    SchoolFixture empty;
+    CurrentDirectory cwd(empty.dir());
+    m_dm = std::make_unique<TDM>();
+    m_dm->setRecoveryHandler([](const QString &) { return false; });
+    try {
+        m_dm->DataModuleCreate();
+    } catch (...) {
+    }
+    Shown shown;
+    QVERIFY(run([&](TFormDialogDBConfig *dialog) {
+        shown = readEditors(dialog);
+        DialogDriver::click(dialog, "BtnOk");
+    }));
+    QCOMPARE(shown.timeOut, 60);
+    QCOMPARE(shown.codeLength, 5);
+    QCOMPARE(m_errors, QStringList());
+    QVERIFY(QFile::exists(m_dm->ConfigPath()));
+}
+
+void TestDbConfig::placement()
+{
+    connect({});
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QPoint centre;
+    QVERIFY(!run([&](TFormDialogDBConfig *dialog) {
+        centre = dialog->geometry().center();
+        QCOMPARE(dialog->size(), QSize(402, 422));
+        dialog->close();
+    }));
+    QVERIFY((centre - screen.center()).manhattanLength() <= 2);
+
+    QWidget owner;
+    owner.setGeometry(screen.left() + 20, screen.top() + 30, 800, 600);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QVERIFY(!run(
+        [&](TFormDialogDBConfig *dialog) {
+            centre = dialog->geometry().center();
+            dialog->close();
+        },
+        &owner));
+    QVERIFY((centre - owner.frameGeometry().center()).manhattanLength() <= 2);
+
+    // Near the top-left corner the dialog is moved to stay on the desktop.
+    owner.setGeometry(screen.left(), screen.top(), 100, 100);
+    QPoint topLeft;
+    QVERIFY(!run(
+        [&](TFormDialogDBConfig *dialog) {
+            topLeft = dialog->pos();
+            dialog->close();
+        },
+        &owner));
+    QCOMPARE(topLeft, screen.topLeft());
+}
+
+void TestDbConfig::hoverAndKeys()
+{
+    connect({});
+    QVERIFY(!run([](TFormDialogDBConfig *dialog) {
+        auto *ok = dialog->findChild<PictureButton *>(QStringLiteral("BtnOk"));
+        auto *cancel = dialog->findChild<PictureButton *>(QStringLiteral("BtnCancel"));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(ok, &enter);
+        QApplication::sendEvent(cancel, &enter);
+        QVERIFY(cancel->isDown());
+        QVERIFY(!ok->isDown());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(cancel, &leave);
+        QVERIFY(!cancel->isDown());
+        // No key closes the dialog.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        dialog->close();
+    }));
+}
+
+void TestDbConfig::editorLimits()
+{
+    connect({});
+    QVERIFY(!run([](TFormDialogDBConfig *dialog) {
+        for (const char *name : {"EditTimeOut", "EditCodeLength"}) {
+            const auto *spin = dialog->findChild<QSpinBox *>(QLatin1String(name));
+            QCOMPARE(spin->minimum(), std::numeric_limits<int>::min());
+            QCOMPARE(spin->maximum(), std::numeric_limits<int>::max());
+            QCOMPARE(spin->singleStep(), 1);
+        }
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("EditMSPassword"))->echoMode(),
+                 QLineEdit::Password);
+        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("fcImager1"))->mapTo(dialog, QPoint()),
+                 QPoint(16, 47));
+        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("BtnOk"))->mapTo(dialog, QPoint()),
+                 QPoint(238, 372));
+        QCOMPARE(
+            dialog->findChild<QWidget *>(QStringLiteral("EditCodeLength"))->mapTo(dialog, QPoint()),
+            QPoint(331, 311));
+        dialog->close();
+    }));
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TestDbConfig test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dbconfig.moc"

@@ -1,0 +1,1230 @@
+#include "chrome/datagrid.h"
+#include "data/apperror.h"
+#include "data/statements.h"
+#include "data/tdm.h"
+#include "demodatabase.h"
+#include "display/tformmain.h"
+#include "resultsfixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+
+// 13 December 2026: the second term of academic year 2569.
+const QDate Today(2026, 12, 13);
+const QChar Enter(13);
+
+const char *const AllLabels[] = {
+    "LabelPerson",    "LabelDetail",    "LabelThaiGPA", "LabelMathGPA", "LabelScienceGPA",
+    "LabelSocialGPA", "LabelHealthGPA", "LabelArtGPA",  "LabelJobGPA",  "LabelEngGPA",
+    "LabelGPA",       "LabelYear1",     "LabelC1",      "LabelGPA1",    "LabelYear2",
+    "LabelC2",        "LabelGPA2"};
+
+const char *const GradeLabels[] = {"LabelThaiGPA",   "LabelMathGPA",   "LabelScienceGPA",
+                                   "LabelSocialGPA", "LabelHealthGPA", "LabelArtGPA",
+                                   "LabelJobGPA",    "LabelEngGPA",    "LabelGPA"};
+
+QString yearCaption(int year, int termId)
+{
+    return QStringLiteral("ปีการศึกษา %1   ภาคเรียนที่ %2").arg(year).arg(termId);
+}
+
+QStringList firstColumn(const QAbstractItemView *grid)
+{
+    QStringList texts;
+    const QAbstractItemModel *model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, 0).data().toString();
+    return texts;
+}
+
+void type(TFormMain &form, const QString &text)
+{
+    for (const QChar key : text)
+        form.FormKeyPress(key);
+}
+
+void enter(TFormMain &form, const QString &code)
+{
+    type(form, code);
+    form.FormKeyPress(Enter);
+}
+
+// Counts the key presses that reach one widget.
+class KeyCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestResults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void stateWhenShown_data();
+    void stateWhenShown();
+    void showingAgainRereadsParams();
+    void timerCountsIdleSeconds();
+    void firstResetClearsDesignTexts();
+
+    void characterBuffer_data();
+    void characterBuffer();
+    void everyCharacterEndsIdleness();
+    void bufferStaysBounded();
+    void enterLooksUpTheCode_data();
+    void enterLooksUpTheCode();
+    void keysThroughFocusedGrid();
+    void keysWithNothingFocused();
+    void keysOfAnotherWindow();
+
+    void clearDisplay();
+    void headerOfAStudent();
+    void gradeTexts_data();
+    void gradeTexts();
+    void gradesEmptyWithoutGroupRow();
+    void unknownCodeKeepsGridsAndPaging();
+    void onlyTheCurrentYearsClassCounts_data();
+    void onlyTheCurrentYearsClassCounts();
+    void twoClassesInTheCurrentYear();
+
+    void paging_data();
+    void paging();
+    void termTotals();
+    void termTotalsMissing();
+    void thirdTermCaption();
+    void termWithoutTranscript();
+    void transcriptOrder();
+
+    void idleReset_data();
+    void idleReset();
+    void typedCharactersSurviveReset();
+
+    void injectionFindsNobody_data();
+    void injectionFindsNobody();
+    void databaseErrorPropagates();
+
+    void demoDatabase();
+
+private:
+    TFormMain &open(const QString &dir, const QDate &today = Today);
+    TFormMain &open() { return open(m_school->dir()); }
+    QLabel *label(const char *name) const;
+    DataGrid *grid(const char *name) const;
+    QString text(const char *name) const { return label(name)->text(); }
+    QStringList cells1() const { return firstColumn(grid("GridTranscript1")); }
+    QStringList cells2() const { return firstColumn(grid("GridTranscript2")); }
+    int id(const QString &code) const { return m_ids.value(code, -1); }
+    void verifyAllLabelsEmpty() const;
+
+    std::unique_ptr<ResultsFixture> m_school;
+    std::unique_ptr<CurrentDirectory> m_cwd;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<TFormMain> m_form;
+
+    QHash<QString, int> m_ids;
+    int m_lower = 0;   // แกนกลาง ม.ต้น
+    int m_science = 0; // วิทย์-คณิต
+    int m_m2 = 0;
+    int m_m3 = 0;
+    int m_m4 = 0;
+};
+
+// Every test starts from the same small school; a test adds what it needs before open().
+void TestResults::init()
+{
+    m_school = std::make_unique<ResultsFixture>();
+    ResultsFixture &s = *m_school;
+    m_lower = s.addCurriculum(QStringLiteral("แกนกลาง ม.ต้น"));
+    m_science = s.addCurriculum(QStringLiteral("วิทย์-คณิต"));
+    m_m2 = s.addClass(QStringLiteral("ม.2/1"), m_lower);
+    m_m3 = s.addClass(QStringLiteral("ม.3/1"), m_lower);
+    m_m4 = s.addClass(QStringLiteral("ม.4/1"), m_science);
+    m_ids.clear();
+
+    // Three terms: 2568/1, 2568/2 and 2569/1.
+    const int somchai = m_ids[QStringLiteral("12345")] =
+        s.addStudent(QStringLiteral("12345"), ResultsFixture::Boy, QStringLiteral("สมชาย"),
+                     QStringLiteral("ใจดี"));
+    s.enrol(somchai, m_m2, 2568);
+    s.enrol(somchai, m_m3, 2569);
+    s.addTerm(somchai, m_lower, 2568, 1, {"ท21101", "ค21101", "ว21101"});
+    s.addTerm(somchai, m_lower, 2568, 2, {"ท21102", "ค21102"});
+    s.addTerm(somchai, m_lower, 2569, 1, {"ท22101"});
+    s.setTermTotals(somchai, 2568, 1, 3.0, 3.5);
+    s.setTermTotals(somchai, 2568, 2, 2.0, 3.25);
+    s.setTermTotals(somchai, 2569, 1, 1.5, 4.0);
+    s.setGroupGrades(m_lower, somchai, {3.5, 3.0, QVariant(), 2.5, 4.0, 3.75, 1.5, 2.0, 3.08});
+
+    // One term.
+    const int malee = m_ids[QStringLiteral("23456")] =
+        s.addStudent(QStringLiteral("23456"), ResultsFixture::Girl, QStringLiteral("มาลี"),
+                     QStringLiteral("มีสุข"));
+    s.enrol(malee, m_m3, 2569);
+    s.addTerm(malee, m_lower, 2569, 1, {"ท22101", "ค22101"});
+
+    // Two terms.
+    const int somsak = m_ids[QStringLiteral("34567")] =
+        s.addStudent(QStringLiteral("34567"), ResultsFixture::Boy, QStringLiteral("สมศักดิ์"),
+                     QStringLiteral("รักเรียน"));
+    s.enrol(somsak, m_m3, 2569);
+    s.addTerm(somsak, m_lower, 2568, 2, {"อ21102"});
+    s.addTerm(somsak, m_lower, 2569, 1, {"ส22101", "พ22101"});
+
+    // In a class this year, no results yet.
+    const int wichai = m_ids[QStringLiteral("45678")] =
+        s.addStudent(QStringLiteral("45678"), ResultsFixture::Boy, QStringLiteral("วิชัย"),
+                     QStringLiteral("ใหม่มา"));
+    s.enrol(wichai, m_m3, 2569);
+
+    // Left the school last year.
+    const int former = m_ids[QStringLiteral("56789")] =
+        s.addStudent(QStringLiteral("56789"), ResultsFixture::Mister, QStringLiteral("อดีต"),
+                     QStringLiteral("นักเรียน"));
+    s.enrol(former, m_m2, 2568);
+    s.addTerm(former, m_lower, 2568, 1, {"ท21101"});
+
+    // Moved from the lower-secondary curriculum to science this year: only the science term
+    // belongs to the list.
+    const int napa = m_ids[QStringLiteral("67890")] =
+        s.addStudent(QStringLiteral("67890"), ResultsFixture::Miss, QStringLiteral("นภา"),
+                     QStringLiteral("ฟ้าใส"));
+    s.enrol(napa, m_m3, 2568);
+    s.enrol(napa, m_m4, 2569);
+    s.addTerm(napa, m_lower, 2568, 1, {"ท23101"});
+    s.addTerm(napa, m_lower, 2568, 2, {"ท23102"});
+    s.addTerm(napa, m_science, 2569, 1, {"ว31101", "ค31101", "อ31101", "ส31101"});
+    s.setGroupGrades(m_lower, napa, {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0});
+
+    QVERIFY2(s.isValid(), qPrintable(s.error()));
+}
+
+void TestResults::cleanup()
+{
+    m_form.reset();
+    m_dm.reset();
+    m_cwd.reset();
+    m_school.reset();
+}
+
+// The data module as the program starts it, with today fixed, and the form shown (which runs
+// FormShow). Timer2 is stopped: the tests tick it themselves.
+TFormMain &TestResults::open(const QString &dir, const QDate &today)
+{
+    m_cwd = std::make_unique<CurrentDirectory>(dir);
+    m_dm = std::make_unique<TDM>();
+    m_dm->setClock([today] { return today; });
+    m_dm->DataModuleCreate();
+    m_form = std::make_unique<TFormMain>(*m_dm);
+    m_form->findChild<QTimer *>(QStringLiteral("Timer2"))->stop();
+    m_form->show();
+    return *m_form;
+}
+
+QLabel *TestResults::label(const char *name) const
+{
+    auto *found = m_form->findChild<QLabel *>(QLatin1String(name));
+    if (!found)
+        qFatal("no label %s", name);
+    return found;
+}
+
+DataGrid *TestResults::grid(const char *name) const
+{
+    auto *found = m_form->findChild<DataGrid *>(QLatin1String(name));
+    if (!found)
+        qFatal("no grid %s", name);
+    return found;
+}
+
+void TestResults::verifyAllLabelsEmpty() const
+{
+    for (const char *name : AllLabels)
+        QVERIFY2(text(name).isEmpty(), name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run-time state
+
+void TestResults::stateWhenShown_data()
+{
+    QTest::addColumn<QVariant>("timeOutValue"); // null: no such row
+    QTest::addColumn<QVariant>("codeLengthValue");
+    QTest::addColumn<int>("timeOut");
+    QTest::addColumn<int>("codeLength");
+
+    const QVariant missing;
+    QTest::newRow("missing") << missing << missing << 60 << 5;
+    QTest::newRow("set") << QVariant("30") << QVariant("8") << 30 << 8;
+    QTest::newRow("empty texts") << QVariant("") << QVariant("") << 60 << 5;
+    QTest::newRow("letters") << QVariant("abc") << QVariant("xyz") << 60 << 5;
+    QTest::newRow("fractions") << QVariant("1.5") << QVariant("2.5") << 60 << 5;
+    QTest::newRow("time out surrounded by spaces") << QVariant(" 12 ") << QVariant("5") << 60 << 5;
+    QTest::newRow("code length surrounded by spaces")
+        << QVariant("60") << QVariant(" 7 ") << 60 << 5;
+    QTest::newRow("zero") << QVariant("0") << QVariant("0") << 0 << 0;
+    QTest::newRow("negative") << QVariant("-5") << QVariant("-1") << -5 << -1;
+    QTest::newRow("stored as numbers") << QVariant(45) << QVariant(6) << 45 << 6;
+}
+
+void TestResults::stateWhenShown()
+{
+    QFETCH(QVariant, timeOutValue);
+    QFETCH(QVariant, codeLengthValue);
+    QFETCH(int, timeOut);
+    QFETCH(int, codeLength);
+    if (!timeOutValue.isNull())
+        m_school->setParam(2, 1, timeOutValue);
+    if (!codeLengthValue.isNull())
+        m_school->setParam(2, 2, codeLengthValue);
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+
+    TFormMain &form = open();
+    QCOMPARE(form.TimeOut(), timeOut);
+    QCOMPARE(form.CodeLength(), codeLength);
+    QCOMPARE(form.IdleCount(), 0);
+    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.CodeBuffer(), QString());
+
+    // The design texts stay until the first look-up.
+    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    QCOMPARE(text("LabelDetail"), QStringLiteral("Detail"));
+    QCOMPARE(text("LabelYear1"), QStringLiteral("Year"));
+    QCOMPARE(text("LabelYear2"), QStringLiteral("Year"));
+    for (const char *name : GradeLabels)
+        QCOMPARE(text(name), QStringLiteral("0"));
+    for (const char *name : {"LabelC1", "LabelGPA1", "LabelC2", "LabelGPA2"})
+        QCOMPARE(text(name), QStringLiteral("0"));
+}
+
+void TestResults::showingAgainRereadsParams()
+{
+    TFormMain &form = open();
+    enter(form, QStringLiteral("12345"));
+    type(form, QStringLiteral("99"));
+    form.IdleTick();
+    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+
+    m_school->setParam(2, 1, QStringLiteral("15"));
+    m_school->setParam(2, 2, QStringLiteral("7"));
+    form.FormShow();
+    QCOMPARE(form.TimeOut(), 15);
+    QCOMPARE(form.CodeLength(), 7);
+    QCOMPARE(form.IdleCount(), 0);
+    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.CodeBuffer(), QString());
+}
+
+void TestResults::timerCountsIdleSeconds()
+{
+    TFormMain &form = open();
+    auto *timer = form.findChild<QTimer *>(QStringLiteral("Timer2"));
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 1000);
+    timer->start();
+    QTRY_VERIFY_WITH_TIMEOUT(form.IdleCount() >= 1, 5000);
+}
+
+void TestResults::firstResetClearsDesignTexts()
+{
+    m_school->setParam(2, 1, QStringLiteral("0"));
+    TFormMain &form = open();
+    form.IdleTick();
+    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    form.IdleTick();
+    verifyAllLabelsEmpty();
+    QCOMPARE(form.CurrentPersonID(), -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typing
+
+void TestResults::characterBuffer_data()
+{
+    QTest::addColumn<QString>("codeLength");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("buffer");
+
+    QTest::newRow("shorter") << "5"
+                             << "123"
+                             << "123";
+    QTest::newRow("exact") << "5"
+                           << "12345"
+                           << "12345";
+    QTest::newRow("longer keeps the last") << "5"
+                                           << "9912345"
+                                           << "12345";
+    QTest::newRow("control characters")
+        << "5" << QStringLiteral("\b\t\x1b 1a") << QStringLiteral("\t\x1b 1a");
+    QTest::newRow("backspace is kept, not applied")
+        << "8" << QStringLiteral("123\b4") << QStringLiteral("123\b4");
+    QTest::newRow("Thai letters") << "5"
+                                  << "กขคงจฉ"
+                                  << "ขคงจฉ";
+    QTest::newRow("longer code") << "8"
+                                 << "abcdefghij"
+                                 << "cdefghij";
+    QTest::newRow("one") << "1"
+                         << "12345"
+                         << "5";
+    QTest::newRow("zero keeps nothing") << "0"
+                                        << "12345"
+                                        << "";
+    QTest::newRow("negative keeps nothing") << "-3"
+                                            << "12345"
+                                            << "";
+}
+
+void TestResults::characterBuffer()
+{
+    QFETCH(QString, codeLength);
+    QFETCH(QString, typed);
+    QFETCH(QString, buffer);
+    m_school->setParam(2, 2, codeLength);
+    TFormMain &form = open();
+
+    type(form, typed);
+    QCOMPARE(form.CodeBuffer(), buffer);
+    QCOMPARE(form.CurrentPersonID(), -1);
+    // Nothing is looked up before Enter.
+    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+}
+
+void TestResults::everyCharacterEndsIdleness()
+{
+    TFormMain &form = open();
+    for (const QChar key : {QChar('1'), QChar(8), QChar(9), QChar(27), QChar(' '), Enter}) {
+        for (int i = 0; i < 3; ++i)
+            form.IdleTick();
+        QCOMPARE(form.IdleCount(), 3);
+        form.FormKeyPress(key);
+        QCOMPARE(form.IdleCount(), 0);
+    }
+}
+
+void TestResults::bufferStaysBounded()
+{
+    TFormMain &form = open();
+    for (int i = 0; i < 100000; ++i)
+        form.FormKeyPress(QChar('0' + i % 10));
+    QCOMPARE(form.CodeBuffer(), QStringLiteral("56789"));
+    form.FormKeyPress(Enter);
+    QCOMPARE(form.CodeBuffer(), QString());
+}
+
+void TestResults::enterLooksUpTheCode_data()
+{
+    QTest::addColumn<QString>("codeLength");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found"); // code of the student shown, empty for nobody
+
+    QTest::newRow("the code") << "5"
+                              << "12345"
+                              << "12345";
+    QTest::newRow("noise before the code") << "5"
+                                           << "ab9912345"
+                                           << "12345";
+    QTest::newRow("control characters before") << "5" << QStringLiteral("\x1b\t\b23456") << "23456";
+    QTest::newRow("too short") << "5"
+                               << "2345"
+                               << "";
+    QTest::newRow("code with a space") << "5"
+                                       << "1234 "
+                                       << "";
+    QTest::newRow("code length above the code") << "9"
+                                                << "12345"
+                                                << "12345";
+    QTest::newRow("code length below the code") << "3"
+                                                << "12345"
+                                                << "";
+    QTest::newRow("unknown") << "5"
+                             << "99999"
+                             << "";
+    QTest::newRow("code length zero") << "0"
+                                      << "12345"
+                                      << "";
+    QTest::newRow("empty") << "5"
+                           << ""
+                           << "";
+}
+
+void TestResults::enterLooksUpTheCode()
+{
+    QFETCH(QString, codeLength);
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    m_school->setParam(2, 2, codeLength);
+    TFormMain &form = open();
+
+    enter(form, typed);
+    QCOMPARE(form.CodeBuffer(), QString());
+    if (found.isEmpty()) {
+        QCOMPARE(form.CurrentPersonID(), -1);
+        verifyAllLabelsEmpty();
+        QCOMPARE(cells1(), QStringList());
+    } else {
+        QCOMPARE(form.CurrentPersonID(), id(found));
+        QVERIFY2(text("LabelPerson").startsWith(found + QStringLiteral("   ")),
+                 qPrintable(text("LabelPerson")));
+        QVERIFY(!cells1().isEmpty());
+    }
+}
+
+void TestResults::keysThroughFocusedGrid()
+{
+    m_school->setParam(2, 2, QStringLiteral("40"));
+    TFormMain &form = open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    DataGrid *grid1 = grid("GridTranscript1");
+    QTest::mouseClick(grid1->viewport(), Qt::LeftButton, {}, QPoint(20, 30));
+    QCOMPARE(QApplication::focusWidget(), grid1);
+
+    KeyCounter counter;
+    grid1->installEventFilter(&counter);
+    QTest::keyClicks(grid1, QStringLiteral("12345"));
+    // Each character once: a buffer of 40 would show any doubled one.
+    QCOMPARE(form.CodeBuffer(), QStringLiteral("12345"));
+    QCOMPARE(counter.presses, 5);
+
+    QTest::keyClick(grid1, Qt::Key_Return);
+    QCOMPARE(counter.presses, 6);
+    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
+
+    // Keys that type nothing add nothing, and the grid still gets them.
+    grid1->setCurrentIndex(grid1->model()->index(0, 0));
+    QTest::keyClick(grid1, Qt::Key_Down);
+    QCOMPARE(grid1->currentIndex().row(), 1);
+    QTest::keyClick(grid1, Qt::Key_F1);
+    QTest::keyClick(grid1, Qt::Key_Left);
+    QCOMPARE(counter.presses, 9);
+    QCOMPARE(form.CodeBuffer(), QString());
+
+    // Typing goes on to page the same student.
+    QTest::keyClicks(grid1, QStringLiteral("12345"));
+    QTest::keyClick(grid1, Qt::Key_Enter);
+    QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
+    QCOMPARE(form.CodeBuffer(), QString());
+    grid1->removeEventFilter(&counter);
+}
+
+void TestResults::keysWithNothingFocused()
+{
+    TFormMain &form = open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+
+    QTest::keyClicks(target, QStringLiteral("x23456"));
+    QCOMPARE(form.CodeBuffer(), QStringLiteral("23456"));
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("23456")));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("23456   เด็กหญิงมาลี   มีสุข"));
+}
+
+void TestResults::keysOfAnotherWindow()
+{
+    TFormMain &form = open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QLineEdit other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    other.setFocus();
+
+    QTest::keyClicks(&other, QStringLiteral("12345"));
+    QTest::keyClick(&other, Qt::Key_Return);
+    QCOMPARE(other.text(), QStringLiteral("12345"));
+    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The student
+
+void TestResults::clearDisplay()
+{
+    TFormMain &form = open();
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(form.CurrentCurriculumID(), m_lower);
+
+    form.ClearDisplay();
+    verifyAllLabelsEmpty();
+    QCOMPARE(form.CurrentCurriculumID(), -1);
+    // Only the texts: the grids and the open list stay.
+    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+    QCOMPARE(cells1().size(), 3);
+    QCOMPARE(cells2().size(), 2);
+}
+
+void TestResults::headerOfAStudent()
+{
+    TFormMain &form = open();
+    QCOMPARE(form.ShowPerson(QStringLiteral("12345")), id(QStringLiteral("12345")));
+    QCOMPARE(form.CurrentCurriculumID(), m_lower);
+    QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.3/1"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    const QStringList grades{"3.5", "3", "", "2.5", "4", "3.75", "1.5", "2", "3.08"};
+    for (int i = 0; i < 9; ++i)
+        QCOMPARE(text(GradeLabels[i]), grades.at(i));
+    // ShowPerson alone pages nothing: the term labels are cleared, the list not started.
+    for (const char *name :
+         {"LabelYear1", "LabelC1", "LabelGPA1", "LabelYear2", "LabelC2", "LabelGPA2"})
+        QVERIFY2(text(name).isEmpty(), name);
+    QCOMPARE(form.CurrentPersonID(), -1);
+
+    QCOMPARE(form.ShowPerson(QStringLiteral("67890")), id(QStringLiteral("67890")));
+    QCOMPARE(form.CurrentCurriculumID(), m_science);
+    QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรวิทย์-คณิต  ชั้นม.4/1"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("67890   นางสาวนภา   ฟ้าใส"));
+}
+
+void TestResults::gradeTexts_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("fraction") << QVariant(3.5) << "3.5";
+    QTest::newRow("whole real") << QVariant(3.0) << "3";
+    QTest::newRow("two decimals") << QVariant(2.67) << "2.67";
+    QTest::newRow("zero") << QVariant(0.0) << "0";
+    QTest::newRow("null") << QVariant() << "";
+    QTest::newRow("text") << QVariant(QStringLiteral("มส")) << "มส";
+}
+
+void TestResults::gradeTexts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    const int malee = id(QStringLiteral("23456"));
+    m_school->setGroupGrades(m_lower, malee,
+                             {value, value, value, value, value, value, value, value, value});
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    TFormMain &form = open();
+
+    enter(form, QStringLiteral("23456"));
+    for (const char *name : GradeLabels)
+        QCOMPARE(text(name), shown);
+}
+
+void TestResults::gradesEmptyWithoutGroupRow()
+{
+    TFormMain &form = open();
+    // First a student with grades, so that the labels have something to lose.
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(text("LabelThaiGPA"), QStringLiteral("3.5"));
+
+    enter(form, QStringLiteral("23456")); // no row at all
+    QCOMPARE(text("LabelPerson"), QStringLiteral("23456   เด็กหญิงมาลี   มีสุข"));
+    for (const char *name : GradeLabels)
+        QVERIFY2(text(name).isEmpty(), name);
+
+    enter(form, QStringLiteral("67890")); // a row only for the curriculum of last year
+    QCOMPARE(text("LabelPerson"), QStringLiteral("67890   นางสาวนภา   ฟ้าใส"));
+    for (const char *name : GradeLabels)
+        QVERIFY2(text(name).isEmpty(), name);
+}
+
+void TestResults::unknownCodeKeepsGridsAndPaging()
+{
+    TFormMain &form = open();
+    const int somchai = id(QStringLiteral("12345"));
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
+    QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
+
+    for (const QString &code : {QStringLiteral("99999"), QStringLiteral("56789")}) {
+        QCOMPARE(form.ShowPerson(code), -1);
+        enter(form, code);
+        verifyAllLabelsEmpty();
+        QCOMPARE(form.CurrentCurriculumID(), -1);
+        QCOMPARE(form.CurrentPersonID(), somchai);
+        QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
+        QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
+    }
+
+    // The same student goes on where the list stood.
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
+    QCOMPARE(text("LabelYear2"), QString());
+    QCOMPARE(cells1(), QStringList{"ท22101"});
+    QCOMPARE(cells2(), QStringList());
+}
+
+void TestResults::onlyTheCurrentYearsClassCounts_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("detail"); // empty: not found
+
+    const QString m2 = QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.2/1");
+    const QString m3 = QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.3/1");
+    QTest::newRow("second term") << Today << "12345" << m3;
+    QTest::newRow("first day of the year") << QDate(2026, 5, 16) << "12345" << m3;
+    QTest::newRow("day before the year") << QDate(2026, 5, 15) << "12345" << m2;
+    QTest::newRow("new calendar year") << QDate(2027, 1, 5) << "12345" << m3;
+    QTest::newRow("former student now") << Today << "56789"
+                                        << "";
+    QTest::newRow("former student last year") << QDate(2026, 3, 1) << "56789" << m2;
+    QTest::newRow("new student last year") << QDate(2026, 3, 1) << "23456"
+                                           << "";
+}
+
+void TestResults::onlyTheCurrentYearsClassCounts()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, code);
+    QFETCH(QString, detail);
+    TFormMain &form = open(m_school->dir(), today);
+
+    enter(form, code);
+    QCOMPARE(text("LabelDetail"), detail);
+    QCOMPARE(form.CurrentPersonID(), detail.isEmpty() ? -1 : id(code));
+}
+
+void TestResults::twoClassesInTheCurrentYear()
+{
+    const int malee = id(QStringLiteral("23456"));
+    m_school->enrol(malee, m_m4, 2569);
+    m_school->addTerm(malee, m_science, 2568, 2, {"ว31102"});
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+
+    // Which row comes first is SQLite's choice; ask it with the screen's own statement.
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("two-classes"));
+    db.setDatabaseName(m_school->databasePath());
+    QVERIFY(db.open());
+    QString className;
+    int curriculumId = 0;
+    {
+        QSqlQuery query(db);
+        QVERIFY(query.prepare(Statements::person(SqlDialect::Sqlite)));
+        query.bindValue(0, 2569);
+        query.bindValue(1, QStringLiteral("23456"));
+        QVERIFY(query.exec());
+        QVERIFY(query.next());
+        className = query.value(QStringLiteral("ClassName")).toString();
+        curriculumId = query.value(QStringLiteral("CurriculumID")).toInt();
+        QVERIFY(query.next()); // both classes come back
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("two-classes"));
+
+    TFormMain &form = open();
+    enter(form, QStringLiteral("23456"));
+    QCOMPARE(form.CurrentPersonID(), malee);
+    QVERIFY2(text("LabelDetail").endsWith(QStringLiteral("  ชั้น") + className),
+             qPrintable(text("LabelDetail")));
+    // The term list follows the curriculum of that same row.
+    if (curriculumId == m_lower) {
+        QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
+        QCOMPARE(cells1(), (QStringList{"ท22101", "ค22101"}));
+    } else {
+        QCOMPARE(curriculumId, m_science);
+        QCOMPARE(text("LabelYear1"), yearCaption(2568, 2));
+        QCOMPARE(cells1(), QStringList{"ว31102"});
+    }
+    QCOMPARE(text("LabelYear2"), QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Terms, two at a time
+
+void TestResults::paging_data()
+{
+    QTest::addColumn<QStringList>("codes"); // each typed and ended with Enter, in turn
+    QTest::addColumn<QString>("year1");
+    QTest::addColumn<QStringList>("cells1");
+    QTest::addColumn<QString>("year2");
+    QTest::addColumn<QStringList>("cells2");
+    QTest::addColumn<QString>("current"); // whose list is open; empty for none
+
+    const QString three = QStringLiteral("12345");
+    const QString one = QStringLiteral("23456");
+    const QString two = QStringLiteral("34567");
+    const QString none = QStringLiteral("45678");
+    const QString moved = QStringLiteral("67890");
+    const QStringList a{"ท21101", "ค21101", "ว21101"};
+    const QStringList b{"ท21102", "ค21102"};
+    const QStringList c{"ท22101"};
+    const QStringList empty;
+
+    QTest::newRow("three terms, 1st")
+        << QStringList{three} << yearCaption(2568, 1) << a << yearCaption(2568, 2) << b << three;
+    QTest::newRow("three terms, 2nd")
+        << QStringList{three, three} << yearCaption(2569, 1) << c << "" << empty << three;
+    QTest::newRow("three terms, 3rd")
+        << QStringList{three, three, three} << "" << empty << "" << empty << "";
+    QTest::newRow("three terms, 4th")
+        << QStringList{three, three, three, three} << yearCaption(2568, 1) << a
+        << yearCaption(2568, 2) << b << three;
+    QTest::newRow("three terms, 5th") << QStringList{three, three, three, three, three}
+                                      << yearCaption(2569, 1) << c << "" << empty << three;
+
+    const QStringList single{"ท22101", "ค22101"};
+    QTest::newRow("one term, 1st")
+        << QStringList{one} << yearCaption(2569, 1) << single << "" << empty << one;
+    QTest::newRow("one term, 2nd") << QStringList{one, one} << "" << empty << "" << empty << "";
+    QTest::newRow("one term, 3rd")
+        << QStringList{one, one, one} << yearCaption(2569, 1) << single << "" << empty << one;
+
+    const QStringList first{"อ21102"};
+    const QStringList second{"ส22101", "พ22101"};
+    QTest::newRow("two terms, 1st") << QStringList{two} << yearCaption(2568, 2) << first
+                                    << yearCaption(2569, 1) << second << two;
+    QTest::newRow("two terms, 2nd") << QStringList{two, two} << "" << empty << "" << empty << "";
+    QTest::newRow("two terms, 3rd") << QStringList{two, two, two} << yearCaption(2568, 2) << first
+                                    << yearCaption(2569, 1) << second << two;
+
+    QTest::newRow("no terms, 1st") << QStringList{none} << "" << empty << "" << empty << "";
+    QTest::newRow("no terms, 2nd") << QStringList{none, none} << "" << empty << "" << empty << "";
+    QTest::newRow("no terms after a full page")
+        << QStringList{three, none} << "" << empty << "" << empty << "";
+
+    QTest::newRow("another student in between")
+        << QStringList{three, one, three} << yearCaption(2568, 1) << a << yearCaption(2568, 2) << b
+        << three;
+    QTest::newRow("another student, then back to the first")
+        << QStringList{three, three, one, three} << yearCaption(2568, 1) << a
+        << yearCaption(2568, 2) << b << three;
+    QTest::newRow("a student with no terms in between")
+        << QStringList{three, none, three} << yearCaption(2568, 1) << a << yearCaption(2568, 2) << b
+        << three;
+    QTest::newRow("an unknown code in between")
+        << QStringList{three, "99999", three} << yearCaption(2569, 1) << c << "" << empty << three;
+
+    QTest::newRow("only the current curriculum")
+        << QStringList{moved} << yearCaption(2569, 1)
+        << QStringList{"ว31101", "ค31101", "อ31101", "ส31101"} << "" << empty << moved;
+    QTest::newRow("only the current curriculum, 2nd")
+        << QStringList{moved, moved} << "" << empty << "" << empty << "";
+}
+
+void TestResults::paging()
+{
+    QFETCH(QStringList, codes);
+    QFETCH(QString, year1);
+    QFETCH(QStringList, cells1);
+    QFETCH(QString, year2);
+    QFETCH(QStringList, cells2);
+    QFETCH(QString, current);
+    TFormMain &form = open();
+
+    for (const QString &code : codes)
+        enter(form, code);
+    QCOMPARE(text("LabelYear1"), year1);
+    QCOMPARE(this->cells1(), cells1);
+    QCOMPARE(text("LabelYear2"), year2);
+    QCOMPARE(this->cells2(), cells2);
+    QCOMPARE(form.CurrentPersonID(), current.isEmpty() ? -1 : id(current));
+    QCOMPARE(form.CodeBuffer(), QString());
+    // The header belongs to the last code typed.
+    const QString last = codes.constLast();
+    if (id(last) != -1)
+        QVERIFY2(text("LabelPerson").startsWith(last), qPrintable(text("LabelPerson")));
+}
+
+void TestResults::termTotals()
+{
+    TFormMain &form = open();
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(text("LabelC1"), QStringLiteral("3"));
+    QCOMPARE(text("LabelGPA1"), QStringLiteral("3.5"));
+    QCOMPARE(text("LabelC2"), QStringLiteral("2"));
+    QCOMPARE(text("LabelGPA2"), QStringLiteral("3.25"));
+
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(text("LabelC1"), QStringLiteral("1.5"));
+    QCOMPARE(text("LabelGPA1"), QStringLiteral("4"));
+    QCOMPARE(text("LabelC2"), QString());
+    QCOMPARE(text("LabelGPA2"), QString());
+
+    enter(form, QStringLiteral("12345"));
+    for (const char *name :
+         {"LabelYear1", "LabelC1", "LabelGPA1", "LabelYear2", "LabelC2", "LabelGPA2"})
+        QVERIFY2(text(name).isEmpty(), name);
+}
+
+void TestResults::termTotalsMissing()
+{
+    // Somsak has no totals at all; give him one for his second term only.
+    const int somsak = id(QStringLiteral("34567"));
+    m_school->setTermTotals(somsak, 2569, 1, 2.0, QVariant());
+    m_school->setTermTotals(somsak, 2568, 1, 9.0, 9.0); // a term not in his list
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    TFormMain &form = open();
+
+    enter(form, QStringLiteral("34567"));
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 2));
+    QCOMPARE(cells1(), QStringList{"อ21102"});
+    QCOMPARE(text("LabelC1"), QString());
+    QCOMPARE(text("LabelGPA1"), QString());
+    QCOMPARE(text("LabelYear2"), yearCaption(2569, 1));
+    QCOMPARE(text("LabelC2"), QStringLiteral("2"));
+    QCOMPARE(text("LabelGPA2"), QString());
+}
+
+void TestResults::thirdTermCaption()
+{
+    const int malee = id(QStringLiteral("23456"));
+    m_school->addTerm(malee, m_lower, 2568, 3, {"ท21203"});
+    m_school->setTermTotals(malee, 2568, 3, 1.0, 2.5);
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    TFormMain &form = open();
+
+    enter(form, QStringLiteral("23456"));
+    QCOMPARE(text("LabelYear1"), QStringLiteral("ปีการศึกษา 2568   "));
+    QCOMPARE(cells1(), QStringList{"ท21203"});
+    QCOMPARE(text("LabelC1"), QStringLiteral("1"));
+    QCOMPARE(text("LabelGPA1"), QStringLiteral("2.5"));
+    QCOMPARE(text("LabelYear2"), yearCaption(2569, 1));
+}
+
+// A line without its academic year makes a term of its own in the list, but no transcript can
+// match a missing year: that page shows an empty grid and no texts.
+void TestResults::termWithoutTranscript()
+{
+    const int wichai = id(QStringLiteral("45678"));
+    m_school->addTerm(wichai, m_lower, QVariant(), 1, {"ท22199"});
+    m_school->addTerm(wichai, m_lower, 2569, 1, {"ท22101", "ค22101"});
+    m_school->setTermTotals(wichai, 2569, 1, 2.0, 3.5);
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    TFormMain &form = open();
+
+    // The grid of the previous student is emptied too.
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(cells1().size(), 3);
+
+    enter(form, QStringLiteral("45678"));
+    QCOMPARE(form.CurrentPersonID(), wichai);
+    QCOMPARE(cells1(), QStringList());
+    QCOMPARE(text("LabelYear1"), QString());
+    QCOMPARE(text("LabelC1"), QString());
+    QCOMPARE(text("LabelGPA1"), QString());
+    QCOMPARE(text("LabelYear2"), yearCaption(2569, 1));
+    QCOMPARE(cells2(), (QStringList{"ท22101", "ค22101"}));
+    QCOMPARE(text("LabelC2"), QStringLiteral("2"));
+    QCOMPARE(text("LabelGPA2"), QStringLiteral("3.5"));
+
+    enter(form, QStringLiteral("45678"));
+    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(cells1(), QStringList());
+    QCOMPARE(cells2(), QStringList());
+}
+
+void TestResults::transcriptOrder()
+{
+    const int wichai = id(QStringLiteral("45678"));
+    const auto line = [&](int type, int group, const char *code, double credits,
+                          const char *grade) {
+        TranscriptLine l;
+        l.personId = wichai;
+        l.curriculumId = m_lower;
+        l.academicYear = 2569;
+        l.termId = 1;
+        l.termName = ResultsFixture::termName(1);
+        l.subjectTypeId = type;
+        l.subjectGroupId = group;
+        l.subjectCode = QString::fromUtf8(code);
+        l.subjectName = QStringLiteral("วิชา") + l.subjectCode;
+        l.credits = credits;
+        l.grade = QString::fromUtf8(grade);
+        m_school->addLine(l);
+    };
+    line(2, 1, "ก20201", 0.5, "ผ");
+    line(1, 8, "อ22101", 1.0, "3.5");
+    line(1, 1, "ท22102", 1.5, "4");
+    line(1, 1, "ท22101", 1.5, "2");
+    line(1, 2, "ค22101", 1.0, "1");
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    TFormMain &form = open();
+
+    enter(form, QStringLiteral("45678"));
+    QCOMPARE(cells1(), (QStringList{"ท22101", "ท22102", "ค22101", "อ22101", "ก20201"}));
+    const QAbstractItemModel *model = grid("GridTranscript1")->model();
+    QCOMPARE(model->columnCount(), 4);
+    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("วิชาท22101"));
+    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("1.5"));
+    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("2"));
+    QCOMPARE(model->index(4, 2).data().toString(), QStringLiteral("0.5"));
+    QCOMPARE(model->index(4, 3).data().toString(), QStringLiteral("ผ"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The idle screen
+
+void TestResults::idleReset_data()
+{
+    QTest::addColumn<QVariant>("timeOut"); // null: no such row
+    QTest::addColumn<int>("resetTick");
+
+    QTest::newRow("default") << QVariant() << 62;
+    QTest::newRow("ten") << QVariant("10") << 12;
+    QTest::newRow("zero") << QVariant("0") << 2;
+    QTest::newRow("negative") << QVariant("-5") << 1;
+}
+
+void TestResults::idleReset()
+{
+    QFETCH(QVariant, timeOut);
+    QFETCH(int, resetTick);
+    if (!timeOut.isNull())
+        m_school->setParam(2, 1, timeOut);
+    TFormMain &form = open();
+    const int somchai = id(QStringLiteral("12345"));
+
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(form.IdleCount(), 0);
+    for (int tick = 1; tick < resetTick; ++tick) {
+        form.IdleTick();
+        QCOMPARE(form.IdleCount(), tick);
+    }
+    // Not yet.
+    QCOMPARE(form.CurrentPersonID(), somchai);
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
+    QCOMPARE(cells1().size(), 3);
+    QCOMPARE(cells2().size(), 2);
+
+    const int before = form.IdleCount();
+    form.IdleTick();
+    QCOMPARE(form.IdleCount(), before);
+    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.CurrentCurriculumID(), -1);
+    verifyAllLabelsEmpty();
+    QCOMPARE(cells1(), QStringList());
+    QCOMPARE(cells2(), QStringList());
+
+    // Every later tick resets again and counts no further.
+    form.IdleTick();
+    form.IdleTick();
+    QCOMPARE(form.IdleCount(), before);
+    verifyAllLabelsEmpty();
+
+    // The same code starts the list again.
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(form.IdleCount(), 0);
+    QCOMPARE(form.CurrentPersonID(), somchai);
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
+    QCOMPARE(text("LabelYear2"), yearCaption(2568, 2));
+    QCOMPARE(cells1().size(), 3);
+}
+
+void TestResults::typedCharactersSurviveReset()
+{
+    m_school->setParam(2, 1, QStringLiteral("0"));
+    TFormMain &form = open();
+    enter(form, QStringLiteral("12345"));
+    type(form, QStringLiteral("99"));
+    form.IdleTick();
+    form.IdleTick();
+    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(text("LabelPerson"), QString());
+    QCOMPARE(form.CodeBuffer(), QStringLiteral("99"));
+
+    enter(form, QStringLiteral("23456"));
+    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("23456")));
+    QCOMPARE(form.CodeBuffer(), QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile input and failures
+
+void TestResults::injectionFindsNobody_data()
+{
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("always true") << "' OR '1'='1";
+    QTest::newRow("second statement") << "1; DROP TABLE ComMPerson";
+    QTest::newRow("comment") << "12345' --";
+    QTest::newRow("double quote") << "12345\" --";
+    QTest::newRow("union") << "x' UNION SELECT * FROM ComMPerson --";
+}
+
+void TestResults::injectionFindsNobody()
+{
+    QFETCH(QString, code);
+    m_school->setParam(2, 2, QStringLiteral("60"));
+    const QString countPeople = QStringLiteral("SELECT COUNT(*) FROM ComMPerson");
+    const QVariant people = m_school->scalar(countPeople);
+    QCOMPARE(people.toInt(), 6);
+    TFormMain &form = open();
+
+    enter(form, code);
+    QCOMPARE(form.CurrentPersonID(), -1);
+    verifyAllLabelsEmpty();
+    QCOMPARE(cells1(), QStringList());
+    QCOMPARE(form.ShowPerson(code), -1);
+
+    QCOMPARE(m_school->scalar(countPeople), people);
+    QCOMPARE(
+        m_school
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ComMPerson'"))
+            .toInt(),
+        1);
+    // And the screen still works.
+    enter(form, QStringLiteral("12345"));
+    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+}
+
+void TestResults::databaseErrorPropagates()
+{
+    TFormMain &form = open();
+    QVERIFY(m_school->exec(QStringLiteral("DROP VIEW VRegGPASubjectGroup")));
+
+    type(form, QStringLiteral("0012345"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, form.FormKeyPress(Enter));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.3/1"));
+    QCOMPARE(form.CodeBuffer(), QStringLiteral("12345"));
+
+    // Once the view is back, the same Enter works.
+    QVERIFY(m_school->exec(QStringLiteral("CREATE VIEW VRegGPASubjectGroup AS "
+                                          "SELECT * FROM GPAGroup")));
+    form.FormKeyPress(Enter);
+    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+    QCOMPARE(text("LabelThaiGPA"), QStringLiteral("3.5"));
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A realistic school
+
+void TestResults::demoDatabase()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DemoOptions options;
+    options.students = 40;
+    options.today = Today;
+    const DemoSummary summary =
+        createDemoDatabase(dir.filePath(QStringLiteral("demo.sqlite")), options);
+    QCOMPARE(summary.academicYear, 2569);
+    QVERIFY(!summary.sampleCodes.isEmpty());
+    QFile config(dir.filePath(QStringLiteral("Config.ini")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\nDatabase File=demo.sqlite\r\n");
+    config.close();
+
+    // Of the sample students, the one with the longest list of terms in the curriculum of
+    // this year's class.
+    struct Term
+    {
+        int year;
+        int termId;
+        int subjects;
+    };
+    QString code;
+    QList<Term> terms;
+    int personId = -1;
+    {
+        const QString name = QUuid::createUuid().toString();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir.filePath(QStringLiteral("demo.sqlite")));
+        QVERIFY(db.open());
+        for (const QString &sample : summary.sampleCodes) {
+            QSqlQuery person(db);
+            QVERIFY(person.prepare(
+                QStringLiteral("SELECT ComMPerson.PersonID, RegBClass.CurriculumID "
+                               "FROM ComMPerson "
+                               "JOIN RegTClassRoom ON RegTClassRoom.PersonID = ComMPerson.PersonID "
+                               "JOIN RegBClass ON RegBClass.ClassID = RegTClassRoom.ClassID "
+                               "WHERE RegTClassRoom.AcademicYear = 2569 "
+                               "AND ComMPerson.PersonCode = ?")));
+            person.addBindValue(sample);
+            QVERIFY(person.exec());
+            QVERIFY(person.next());
+            QSqlQuery list(db);
+            QVERIFY(
+                list.prepare(QStringLiteral("SELECT AcademicYear, TermID, COUNT(*) FROM VRegPP1 "
+                                            "WHERE PersonID = ? AND CurriculumID = ? "
+                                            "GROUP BY AcademicYear, TermID "
+                                            "ORDER BY AcademicYear, TermID")));
+            list.addBindValue(person.value(0));
+            list.addBindValue(person.value(1));
+            QVERIFY(list.exec());
+            QList<Term> found;
+            while (list.next())
+                found << Term{list.value(0).toInt(), list.value(1).toInt(), list.value(2).toInt()};
+            if (found.size() > terms.size()) {
+                code = sample;
+                terms = found;
+                personId = person.value(0).toInt();
+            }
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QVERIFY2(terms.size() >= 3, qPrintable(QString::number(terms.size())));
+
+    TFormMain &form = open(dir.path());
+    QCOMPARE(m_dm->CurrentYear(), 2569);
+    for (int page = 0; page * 2 < terms.size(); ++page) {
+        enter(form, code);
+        QVERIFY2(text("LabelPerson").startsWith(code + QStringLiteral("   ")),
+                 qPrintable(text("LabelPerson")));
+        QVERIFY(text("LabelDetail").startsWith(QStringLiteral("หลักสูตร")));
+        QVERIFY(!text("LabelGPA").isEmpty());
+        QCOMPARE(form.CurrentPersonID(), personId);
+        const Term &left = terms.at(page * 2);
+        QCOMPARE(text("LabelYear1"), yearCaption(left.year, left.termId));
+        QCOMPARE(cells1().size(), left.subjects);
+        QVERIFY(!text("LabelGPA1").isEmpty());
+        if (page * 2 + 1 < terms.size()) {
+            const Term &right = terms.at(page * 2 + 1);
+            QCOMPARE(text("LabelYear2"), yearCaption(right.year, right.termId));
+            QCOMPARE(cells2().size(), right.subjects);
+            QVERIFY(!text("LabelC2").isEmpty());
+        } else {
+            QCOMPARE(text("LabelYear2"), QString());
+            QCOMPARE(cells2(), QStringList());
+        }
+    }
+    // Then the empty page, and the list starts again.
+    enter(form, code);
+    QCOMPARE(text("LabelYear1"), QString());
+    QCOMPARE(text("LabelYear2"), QString());
+    QCOMPARE(cells1(), QStringList());
+    QCOMPARE(cells2(), QStringList());
+    QCOMPARE(form.CurrentPersonID(), -1);
+    enter(form, code);
+    QCOMPARE(text("LabelYear1"), yearCaption(terms.at(0).year, terms.at(0).termId));
+}
+
+QTEST_MAIN(TestResults)
+#include "tst_results.moc"
