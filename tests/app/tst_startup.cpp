@@ -227,9 +227,18 @@ void TestStartup::recoveryRetriesUntilTheDatabaseOpens()
         form->close();
     });
     closer.start(20);
+    bool hung = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, qApp, [&] {
+        hung = true;
+        QCoreApplication::quit();
+    });
+    watchdog.start(30000);
 
     QCOMPARE(RunResultsDisplay(*TApplication::Instance()), 0);
 
+    QVERIFY(!hung);
     QCOMPARE(driver.count(), 2);
     QCOMPARE(m_errors, QStringList());
     QVERIFY2(shownFailure.contains(QLatin1String("QUIMADB.mdb")), qPrintable(shownFailure));

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 DialogDriver::DialogDriver(Action action)
     : m_action(std::move(action))
@@ -17,7 +18,9 @@ DialogDriver::DialogDriver(Action action)
 void DialogDriver::poll()
 {
     auto *dialog = qobject_cast<TFormDialogDBConfig *>(QApplication::activeModalWidget());
-    if (!dialog || dialog->property("driven").toBool() || !dialog->isVisible())
+    // Clicks reach a window only once the window system shows it.
+    if (!dialog || dialog->property("driven").toBool() || !dialog->isVisible() ||
+        !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
         return;
     dialog->setProperty("driven", true);
     m_action(dialog, ++m_count);
