@@ -15,7 +15,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/src/chrome/pictures/logo.png
 # The kiosk start-up is shipped switched off: the operator links the entry into autostart.
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/results-display-kiosk DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/results-display-kiosk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/results-display)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/kiosk.conf DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/results-display)
+# Settings of the system live under /etc whatever the prefix.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/kiosk.conf DESTINATION /etc/results-display)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME results-display)

@@ -115,4 +115,9 @@ QString termTotals(SqlDialect)
                    ":TermID"});
 }
 
+QString classRoomCount(SqlDialect)
+{
+    return joined({"SELECT COUNT(*) FROM RegTClassRoom WHERE AcademicYear = :AcademicYear"});
+}
+
 } // namespace Statements

@@ -19,5 +19,7 @@ QString gpaGroup(SqlDialect dialect);   // QueryGPAGroup: :CurriculumID, :Person
 QString termList(SqlDialect dialect);   // QueryYear: :CurriculumID, :PersonID
 QString transcript(SqlDialect dialect); // QueryTr1/QueryTr2: :PersonID, :AcademicYear, :TermID
 QString termTotals(SqlDialect dialect); // QueryGPA: :PersonID, :AcademicYear, :TermID
+// The database check: students with a class-room row in a year, :AcademicYear.
+QString classRoomCount(SqlDialect dialect);
 
 } // namespace Statements

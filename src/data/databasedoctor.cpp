@@ -1,0 +1,603 @@
+#include "data/databasedoctor.h"
+
+#include "data/dbconnection.h"
+#include "data/dbquery.h"
+#include "data/statements.h"
+#include "data/strtointdef.h"
+#include "data/tdm.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QVariantList>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using Status = DatabaseDoctor::Status;
+using Line = DatabaseDoctor::Line;
+
+// Parameter values no row can match, so that a statement only proves that what it names exists.
+const int NoId = -1;
+const QString NoCode = QStringLiteral("#-none-#");
+
+const int DefaultTimeOut = 60;
+const int DefaultCodeLength = 5;
+
+// One of the display's statements, with what it reads.
+struct StatementCheck
+{
+    QString name;
+    DbQuery::StatementText statement;
+    QString sources; // the tables and views it reads
+    QVariantList params;
+    QStringList columns; // the columns the display reads by name
+    QString alsoChecked; // what running it proves beyond those columns
+    QString onFailure;   // empty when a failure breaks the display; else how the display goes on
+};
+
+const QList<StatementCheck> &statementChecks()
+{
+    static const QList<StatementCheck> checks{
+        {QStringLiteral("school"),
+         &Statements::school,
+         QStringLiteral("ComMSchool"),
+         {},
+         {QStringLiteral("SchoolName"), QStringLiteral("Term1Date"), QStringLiteral("Term2Date")},
+         {},
+         {}},
+        {QStringLiteral("readParam"),
+         &Statements::readParam,
+         QStringLiteral("SysMParam"),
+         {NoId, NoId},
+         {QStringLiteral("ParamValue")},
+         {},
+         QStringLiteral("จอแสดงผลใช้ค่าเริ่มต้นของเวลาปิดจอและความยาวรหัส")},
+        {QStringLiteral("editParam"),
+         &Statements::editParam,
+         QStringLiteral("SysMParam"),
+         {NoId, NoId},
+         {},
+         {},
+         QStringLiteral("หน้าตั้งค่าบันทึกเวลาปิดจอและความยาวรหัสไม่ได้")},
+        {QStringLiteral("person"),
+         &Statements::person,
+         QStringLiteral("ComMPerson, ComBPrefix, RegTClassRoom, RegBClass, RegBCurriculum"),
+         {NoId, NoCode},
+         {QStringLiteral("PersonID"), QStringLiteral("PersonCode"), QStringLiteral("FirstName"),
+          QStringLiteral("LastName"), QStringLiteral("CurriculumName"), QStringLiteral("ClassName"),
+          QStringLiteral("CurriculumID")},
+         {},
+         {}},
+        {QStringLiteral("gpaGroup"),
+         &Statements::gpaGroup,
+         QStringLiteral("VRegGPASubjectGroup"),
+         {NoId, NoId},
+         {QStringLiteral("ThaiGPA"), QStringLiteral("MathGPA"), QStringLiteral("ScienceGPA"),
+          QStringLiteral("SocialGPA"), QStringLiteral("HealthGPA"), QStringLiteral("ArtGPA"),
+          QStringLiteral("JobGPA"), QStringLiteral("EngGPA"), QStringLiteral("GPA")},
+         {},
+         {}},
+        {QStringLiteral("termList"),
+         &Statements::termList,
+         QStringLiteral("VRegPP1"),
+         {NoId, NoId},
+         {QStringLiteral("AcademicYear"), QStringLiteral("TermID"), QStringLiteral("TermName")},
+         QStringLiteral("จัดกลุ่มและเรียงตาม AcademicYear, TermID ได้"),
+         {}},
+        {QStringLiteral("transcript"),
+         &Statements::transcript,
+         QStringLiteral("VRegPP1"),
+         {NoId, NoId, NoId},
+         {QStringLiteral("ReportSubjectCode"), QStringLiteral("SubjectName"),
+          QStringLiteral("CreditsHours"), QStringLiteral("GradeName")},
+         QStringLiteral("เรียงตาม SubjectTypeID, SubjectGroupID, ReportSubjectCode ได้"),
+         {}},
+        {QStringLiteral("termTotals"),
+         &Statements::termTotals,
+         QStringLiteral("VRegGPATerm"),
+         {NoId, NoId, NoId},
+         {QStringLiteral("CreditAll"), QStringLiteral("GPA")},
+         {},
+         {}},
+    };
+    return checks;
+}
+
+// A driver's message on one line, with the password masked as the connection masks it.
+QString withoutPassword(QString message, const QString &password)
+{
+    if (!password.isEmpty()) {
+        message.replace(DbConnection::odbcValue(password), QLatin1String("***"));
+        message.replace(password, QLatin1String("***"));
+    }
+    message.replace(QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")), QStringLiteral(" "));
+    return message.trimmed();
+}
+
+void openWith(DbQuery &query, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        query.setParam(i, params.at(i));
+    query.open();
+}
+
+QStringList missingColumns(const DbQuery &query, const QStringList &columns)
+{
+    QStringList missing;
+    for (const QString &column : columns)
+        if (query.columns().indexOf(column) < 0)
+            missing << column;
+    return missing;
+}
+
+QString passedText(const StatementCheck &check)
+{
+    QString text = QStringLiteral("ใช้ได้");
+    if (!check.columns.isEmpty())
+        text +=
+            QStringLiteral(" มีคอลัมน์ที่จอแสดงผลอ่านครบ: ") + check.columns.join(QStringLiteral(", "));
+    if (!check.alsoChecked.isEmpty())
+        text += QStringLiteral("; ") + check.alsoChecked;
+    return text;
+}
+
+Line statementLine(DbConnection *connection, const StatementCheck &check)
+{
+    const QString id = QStringLiteral("statement:") + check.name;
+    const QString head = QStringLiteral("คำสั่ง %1 (อ่าน %2): ").arg(check.name, check.sources);
+    const Status failure = check.onFailure.isEmpty() ? Status::Fails : Status::Note;
+    const QString consequence =
+        check.onFailure.isEmpty() ? QString() : QStringLiteral(" — ") + check.onFailure;
+    DbQuery query(connection, check.statement);
+    try {
+        openWith(query, check.params);
+    } catch (const std::exception &error) {
+        return {id, failure,
+                head + QStringLiteral("ใช้ไม่ได้: ") +
+                    withoutPassword(QString::fromUtf8(error.what()), connection->password()) +
+                    consequence};
+    }
+    const QStringList missing = missingColumns(query, check.columns);
+    if (!missing.isEmpty())
+        return {id, failure,
+                head + QStringLiteral("ไม่มีคอลัมน์ ") + missing.join(QStringLiteral(", ")) +
+                    consequence};
+    return {id, Status::Holds, head + passedText(check)};
+}
+
+// "dd/MM" with two digits each, as the term rule compares them; blanks after it do no harm.
+bool isTermDate(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{2})/([0-9]{2}) *$"));
+    const QRegularExpressionMatch match = form.match(text);
+    return match.hasMatch() &&
+           QDate(2000, match.captured(2).toInt(), match.captured(1).toInt()).isValid();
+}
+
+bool isWholeNumber(const QString &text)
+{
+    return StrToIntDef(text, 0) == StrToIntDef(text, 1);
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString termCaption(int termId)
+{
+    switch (termId) {
+    case 1:
+        return QStringLiteral("ภาคเรียนที่ 1");
+    case 2:
+        return QStringLiteral("ภาคเรียนที่ 2");
+    default:
+        return {};
+    }
+}
+
+QString shownValue(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("(ว่าง)") : text;
+}
+
+} // namespace
+
+DatabaseDoctor::DatabaseDoctor()
+    : m_today([] { return QDate::currentDate(); })
+{}
+
+DatabaseDoctor::~DatabaseDoctor() = default;
+
+QList<DatabaseDoctor::Line> DatabaseDoctor::run()
+{
+    m_lines.clear();
+    m_codeLength = DefaultCodeLength;
+    m_dm = std::make_unique<TDM>();
+    const QString failure = openDatabase();
+    checkConfig();
+    describeEngine();
+    checkConnection(failure);
+    if (connection()->isConnected()) {
+        checkStatements();
+        checkSchool();
+        checkCurrentYear();
+        checkParam(1, QStringLiteral("เวลาปิดจอ (วินาที)"), DefaultTimeOut);
+        m_codeLength = checkParam(2, QStringLiteral("ความยาวรหัสนักเรียน"), DefaultCodeLength);
+        if (!m_studentCode.isEmpty())
+            showStudent();
+    }
+    m_dm.reset();
+    return std::exchange(m_lines, {});
+}
+
+// The display's own start: Config.ini, the connection and the school record. A failed open is
+// recorded instead of bringing up the settings dialog.
+QString DatabaseDoctor::openDatabase()
+{
+    QString failure;
+    m_dm->setClock(m_today);
+    m_dm->setRecoveryHandler([&failure](const QString &text) {
+        failure = text;
+        return false;
+    });
+    try {
+        m_dm->DataModuleCreate();
+    } catch (const std::exception &) {
+        // The school record is read again with the statements, which report the error.
+    }
+    m_dm->setRecoveryHandler({});
+    return failure;
+}
+
+void DatabaseDoctor::add(const QString &id, Status status, const QString &text)
+{
+    m_lines.append({id, status, text});
+}
+
+bool DatabaseDoctor::failed(const QString &id) const
+{
+    for (const Line &line : m_lines)
+        if (line.id == id && line.status == Status::Fails)
+            return true;
+    return false;
+}
+
+DbConnection *DatabaseDoctor::connection() const
+{
+    return m_dm->DBConnection();
+}
+
+QString DatabaseDoctor::driverText(const QString &message) const
+{
+    return withoutPassword(message, connection()->password());
+}
+
+void DatabaseDoctor::checkConfig()
+{
+    const QFileInfo config(m_dm->ConfigPath());
+    if (!config.exists())
+        add(QStringLiteral("config"), Status::Note,
+            QStringLiteral("ไม่พบ Config.ini (%1): ใช้ค่าเริ่มต้นทั้งหมด").arg(config.filePath()));
+    else if (!config.isFile() || !config.isReadable())
+        add(QStringLiteral("config"), Status::Note,
+            QStringLiteral("อ่าน Config.ini (%1) ไม่ได้: ใช้ค่าเริ่มต้นทั้งหมด").arg(config.filePath()));
+    else
+        add(QStringLiteral("config"), Status::Holds,
+            QStringLiteral("พบ Config.ini: %1").arg(config.filePath()));
+}
+
+void DatabaseDoctor::describeEngine()
+{
+    const DbConnection &db = *connection();
+    QString text;
+    if (db.providerName() == DbConnection::AccessProvider) {
+        const QString file = db.databaseName();
+        if (!QFileInfo::exists(file))
+            text = QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (Provider=MSAccess)").arg(file);
+        else if (DbConnection::isSqliteFile(file))
+            text = QStringLiteral("ฐานข้อมูล: ไฟล์ SQLite %1").arg(file);
+        else
+            text = QStringLiteral("ฐานข้อมูล: ไฟล์ Microsoft Access %1 (ผ่าน ODBC)").arg(file);
+    } else {
+        text = QStringLiteral("ฐานข้อมูล: SQL Server ผ่าน ODBC ไดรเวอร์ %1 เซิร์ฟเวอร์ %2 "
+                              "ฐานข้อมูล %3 ผู้ใช้ %4 (ไม่แสดงรหัสผ่าน) รอเชื่อมต่อไม่เกิน %5 วินาที")
+                   .arg(db.odbcDriver(), db.server(), db.databaseName(), db.username())
+                   .arg(db.timeoutSeconds());
+    }
+    add(QStringLiteral("engine"), Status::Holds, text);
+}
+
+void DatabaseDoctor::checkConnection(const QString &failure)
+{
+    if (connection()->isConnected()) {
+        add(QStringLiteral("connection"), Status::Holds, QStringLiteral("เชื่อมต่อฐานข้อมูลได้"));
+        return;
+    }
+    const QString reason = failure.isEmpty() ? QStringLiteral("ไม่ทราบสาเหตุ") : failure;
+    add(QStringLiteral("connection"), Status::Fails,
+        QStringLiteral("เชื่อมต่อฐานข้อมูลไม่ได้: ") + driverText(reason));
+}
+
+void DatabaseDoctor::checkStatements()
+{
+    for (const StatementCheck &check : statementChecks())
+        m_lines.append(statementLine(connection(), check));
+}
+
+void DatabaseDoctor::checkSchool()
+{
+    if (failed(QStringLiteral("statement:school")))
+        return;
+    DbQuery school(connection(), &Statements::school);
+    school.open();
+    const int rows = school.recordCount();
+    if (rows == 0) {
+        add(QStringLiteral("school"), Status::Fails,
+            QStringLiteral("ComMSchool ไม่มีแถว: จอแสดงผลจะไม่มีชื่อโรงเรียน "
+                           "และไม่มีวันเปิดภาคเรียนที่ใช้คิดปีการศึกษา"));
+        return;
+    }
+    const QString name = school.fieldAsString(QStringLiteral("SchoolName"));
+    const QString which = rows == 1
+                              ? QStringLiteral("ComMSchool มี 1 แถว")
+                              : QStringLiteral("ComMSchool มี %1 แถว จอแสดงผลใช้แถวแรก").arg(rows);
+    if (name.trimmed().isEmpty())
+        add(QStringLiteral("school"), Status::Fails,
+            which + QStringLiteral(" แต่ไม่มีชื่อโรงเรียน (SchooPrefix + SchoolName ว่าง)"));
+    else
+        add(QStringLiteral("school"), rows == 1 ? Status::Holds : Status::Note,
+            which + QStringLiteral(": ") + name);
+    checkSchoolDates(school.fieldAsString(QStringLiteral("Term1Date")),
+                     school.fieldAsString(QStringLiteral("Term2Date")));
+}
+
+void DatabaseDoctor::checkSchoolDates(const QString &term1Date, const QString &term2Date)
+{
+    const QString dates = QStringLiteral("วันเปิดภาคเรียน Term1Date %1 และ Term2Date %2")
+                              .arg(quoted(term1Date), quoted(term2Date));
+    if (isTermDate(term1Date) && isTermDate(term2Date)) {
+        add(QStringLiteral("school:dates"), Status::Holds, dates + QStringLiteral(" อยู่ในรูป dd/MM"));
+        return;
+    }
+    QStringList wrong;
+    if (!isTermDate(term1Date))
+        wrong << QStringLiteral("Term1Date");
+    if (!isTermDate(term2Date))
+        wrong << QStringLiteral("Term2Date");
+    add(QStringLiteral("school:dates"), Status::Fails,
+        dates + QStringLiteral(": %1 ไม่อยู่ในรูป dd/MM (วันและเดือนเลขสองหลัก เช่น 16/05) "
+                               "จอแสดงผลจะคิดปีการศึกษาผิด")
+                    .arg(wrong.join(QStringLiteral(" และ "))));
+}
+
+void DatabaseDoctor::checkCurrentYear()
+{
+    if (failed(QStringLiteral("statement:school")))
+        return;
+    const int year = m_dm->CurrentYear();
+    add(QStringLiteral("year"), Status::Holds,
+        QStringLiteral("วันนี้ %1 อยู่ในปีการศึกษา %2 ตามวันเปิดภาคเรียนของโรงเรียน")
+            .arg(m_today().toString(QStringLiteral("dd/MM/yyyy")))
+            .arg(year));
+    checkClassRooms(year);
+}
+
+void DatabaseDoctor::checkClassRooms(int academicYear)
+{
+    const QString id = QStringLiteral("classroom");
+    DbQuery count(connection(), &Statements::classRoomCount);
+    try {
+        openWith(count, {academicYear});
+    } catch (const std::exception &error) {
+        add(id, Status::Fails,
+            QStringLiteral("นับนักเรียนใน RegTClassRoom ไม่ได้: ") +
+                driverText(QString::fromUtf8(error.what())));
+        return;
+    }
+    const int students = count.isEmpty() ? 0 : count.rows().constFirst().value(0).toInt();
+    if (students > 0)
+        add(id, Status::Holds,
+            QStringLiteral("นักเรียนที่มีห้องเรียนในปีการศึกษา %1 (RegTClassRoom): %2 คน")
+                .arg(academicYear)
+                .arg(students));
+    else
+        add(id, Status::Fails,
+            QStringLiteral("ไม่มีนักเรียนที่มีห้องเรียนในปีการศึกษา %1 (RegTClassRoom): "
+                           "จอแสดงผลจะหารหัสใดไม่พบ")
+                .arg(academicYear));
+}
+
+// Returns the value the display will use.
+int DatabaseDoctor::checkParam(int paramIndex, const QString &what, int defaultValue)
+{
+    const QString id = QStringLiteral("params:2,%1").arg(paramIndex);
+    const QString head = QStringLiteral("SysMParam (2,%1) %2").arg(paramIndex).arg(what);
+    const QString fallback = QStringLiteral(" จอแสดงผลใช้ค่าเริ่มต้น %1").arg(defaultValue);
+    DbQuery param(connection(), &Statements::readParam);
+    QString text;
+    try {
+        openWith(param, {2, paramIndex});
+        if (param.isEmpty()) {
+            add(id, Status::Note,
+                head + QStringLiteral(": ไม่มีแถวนี้") + fallback +
+                    QStringLiteral(" และหน้าตั้งค่าบันทึกค่านี้ไม่ได้"));
+            return defaultValue;
+        }
+        text = param.fieldAsString(QStringLiteral("ParamValue"));
+    } catch (const std::exception &) {
+        add(id, Status::Note, head + QStringLiteral(": อ่านไม่ได้") + fallback);
+        return defaultValue;
+    }
+    if (!isWholeNumber(text)) {
+        add(id, Status::Note,
+            head + QStringLiteral(": ค่า %1 ไม่ใช่จำนวนเต็ม").arg(quoted(text)) + fallback);
+        return defaultValue;
+    }
+    const int value = StrToIntDef(text, defaultValue);
+    reportParamValue(id, head, paramIndex, value);
+    return value;
+}
+
+void DatabaseDoctor::reportParamValue(const QString &id,
+                                      const QString &what,
+                                      int paramIndex,
+                                      int value)
+{
+    const QString text = what + QStringLiteral(" = %1").arg(value);
+    if (value > 0)
+        add(id, Status::Holds, text);
+    else if (paramIndex == 1)
+        add(id, Status::Note, text + QStringLiteral(": จอจะว่างภายในวินาทีเดียวหลังแสดงผล"));
+    else
+        add(id, Status::Fails, text + QStringLiteral(": จอแสดงผลจะใช้รหัสว่าง จึงหาใครไม่พบ"));
+}
+
+// As the screen takes a typed code: only the last CodeLength characters count.
+void DatabaseDoctor::showStudent()
+{
+    const QString code = m_studentCode.right(qMax(m_codeLength, 0));
+    try {
+        showPerson(code);
+    } catch (const std::exception &error) {
+        add(QStringLiteral("show"), Status::Fails,
+            QStringLiteral("แสดงรหัส %1 ไม่ได้: ").arg(code) +
+                driverText(QString::fromUtf8(error.what())));
+    }
+}
+
+void DatabaseDoctor::showPerson(const QString &code)
+{
+    const int year = m_dm->CurrentYear();
+    DbQuery person(connection(), &Statements::person);
+    openWith(person, {year, code});
+    QString head = QStringLiteral("รหัส %1 ในปีการศึกษา %2").arg(code).arg(year);
+    if (code != m_studentCode)
+        head +=
+            QStringLiteral(" (จาก %1: จอแสดงผลใช้ %2 ตัวท้าย)").arg(m_studentCode).arg(m_codeLength);
+    if (person.isEmpty()) {
+        add(QStringLiteral("show"), Status::Fails, head + QStringLiteral(": ไม่พบ จอแสดงผลจะว่าง"));
+        return;
+    }
+    const auto text = [&person](const char *field) {
+        return person.fieldAsString(QLatin1String(field));
+    };
+    const int curriculumId = person.fieldAsInteger(QStringLiteral("CurriculumID"));
+    const int personId = person.fieldAsInteger(QStringLiteral("PersonID"));
+    if (person.recordCount() > 1)
+        add(QStringLiteral("show"), Status::Note,
+            head + QStringLiteral(": พบ %1 แถว จอแสดงผลใช้แถวแรก:").arg(person.recordCount()));
+    else
+        add(QStringLiteral("show"), Status::Holds, head + QStringLiteral(": จอแสดงผลจะแสดง"));
+    add(QStringLiteral("show:person"), Status::Shown,
+        text("PersonCode") + QStringLiteral("   ") + text("FirstName") + QStringLiteral("   ") +
+            text("LastName"));
+    add(QStringLiteral("show:detail"), Status::Shown,
+        QStringLiteral("หลักสูตร") + text("CurriculumName") + QStringLiteral("  ชั้น") +
+            text("ClassName"));
+    showAverages(curriculumId, personId);
+    showTerms(curriculumId, personId);
+}
+
+void DatabaseDoctor::showAverages(int curriculumId, int personId)
+{
+    static const std::pair<const char *, const char *> averages[] = {
+        {"ไทย", "ThaiGPA"},    {"คณิต", "MathGPA"},      {"วิทย์", "ScienceGPA"},
+        {"สังคม", "SocialGPA"}, {"สุขศึกษา", "HealthGPA"}, {"ศิลปะ", "ArtGPA"},
+        {"การงานฯ", "JobGPA"}, {"ภาษาฯ", "EngGPA"},     {"รวม", "GPA"}};
+    DbQuery groups(connection(), &Statements::gpaGroup);
+    openWith(groups, {curriculumId, personId});
+    if (groups.isEmpty()) {
+        add(QStringLiteral("show:averages"), Status::Shown,
+            QStringLiteral("(VRegGPASubjectGroup ไม่มีแถวของนักเรียนคนนี้: ช่องเกรดเฉลี่ยว่าง)"));
+        return;
+    }
+    QStringList parts;
+    for (const auto &[caption, field] : averages)
+        parts << QString::fromUtf8(caption) + QLatin1Char(' ') +
+                     shownValue(groups.fieldAsString(QLatin1String(field)));
+    add(QStringLiteral("show:averages"), Status::Shown, parts.join(QStringLiteral("   ")));
+}
+
+void DatabaseDoctor::showTerms(int curriculumId, int personId)
+{
+    DbQuery terms(connection(), &Statements::termList);
+    openWith(terms, {curriculumId, personId});
+    if (terms.isEmpty()) {
+        add(QStringLiteral("show:terms"), Status::Shown,
+            QStringLiteral("(VRegPP1 ไม่มีภาคเรียนของนักเรียนคนนี้: ช่องภาคเรียนว่าง)"));
+        return;
+    }
+    int slot = 0;
+    for (terms.first(); !terms.eof(); terms.next())
+        showTerm(terms, personId, ++slot);
+}
+
+// A term on the screen, two to a press of Enter; a term without subjects leaves its half blank.
+void DatabaseDoctor::showTerm(DbQuery &terms, int personId, int slot)
+{
+    const QString id = QStringLiteral("show:term:%1").arg(slot);
+    const QString press = QStringLiteral("(ป้อนรหัสครั้งที่ %1)").arg((slot + 1) / 2);
+    const QVariant academicYear = terms.field(QStringLiteral("AcademicYear"));
+    DbQuery transcript(connection(), &Statements::transcript);
+    openWith(transcript, {personId, academicYear, terms.field(QStringLiteral("TermID"))});
+    if (transcript.isEmpty()) {
+        add(id, Status::Shown, QStringLiteral("(ว่าง: ไม่มีรายวิชา) ") + press);
+        return;
+    }
+    const int year = terms.fieldAsInteger(QStringLiteral("AcademicYear"));
+    const int term = terms.fieldAsInteger(QStringLiteral("TermID"));
+    DbQuery totals(connection(), &Statements::termTotals);
+    openWith(totals, {personId, year, term});
+    add(id, Status::Shown,
+        QStringLiteral("ปีการศึกษา ") + DbQuery::valueText(academicYear) + QStringLiteral("   ") +
+            termCaption(term) + QStringLiteral("   หน่วยกิต ") +
+            shownValue(totals.fieldAsString(QStringLiteral("CreditAll"))) +
+            QStringLiteral("   เกรดเฉลี่ย ") +
+            shownValue(totals.fieldAsString(QStringLiteral("GPA"))) +
+            QStringLiteral("   %1 วิชา ").arg(transcript.recordCount()) + press);
+}
+
+int DatabaseDoctor::exitCode(const QList<Line> &lines)
+{
+    for (const Line &line : lines)
+        if (!line.holds())
+            return ExitFails;
+    return ExitHolds;
+}
+
+QString DatabaseDoctor::formatted(const Line &line)
+{
+    switch (line.status) {
+    case Status::Holds:
+        return QStringLiteral("[ ผ่าน ] ") + line.text;
+    case Status::Note:
+        return QStringLiteral("[ ข้อสังเกต ] ") + line.text;
+    case Status::Fails:
+        return QStringLiteral("[ ไม่ผ่าน ] ") + line.text;
+    case Status::Shown:
+        break;
+    }
+    return QStringLiteral("        ") + line.text;
+}
+
+QString DatabaseDoctor::summary(const QList<Line> &lines)
+{
+    const auto count = [&lines](Status status) {
+        return std::count_if(lines.cbegin(), lines.cend(),
+                             [status](const Line &line) { return line.status == status; });
+    };
+    const qsizetype failures = count(Status::Fails);
+    const qsizetype notes = count(Status::Note);
+    QString text = failures == 0 ? QStringLiteral("สรุป: ผ่านทุกข้อ จอแสดงผลใช้ฐานข้อมูลนี้ได้")
+                                 : QStringLiteral("สรุป: ไม่ผ่าน %1 ข้อ จอแสดงผลจะแสดงผลการเรียนไม่ได้"
+                                                  "หรือแสดงผิดจนกว่าจะแก้")
+                                       .arg(failures);
+    if (notes > 0)
+        text += QStringLiteral(" / ข้อสังเกต %1 ข้อ: จอแสดงผลยังทำงานได้ (เช่น ใช้ค่าเริ่มต้น) "
+                               "แต่ควรตรวจดู")
+                    .arg(notes);
+    return text;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DbConnection;
+class DbQuery;
+class TDM;
+
+// Checks, from the display's working directory, that the display can work with the database
+// Config.ini names: it connects through the data module exactly as the display does, runs each
+// of the display's statements on values that match no row and looks for every column the
+// display reads, and reads the school record, the current year's class rooms and the display's
+// parameters. With a student code it also lists what the screen would show for that student.
+// It creates no widget and never asks anything: a failed open is reported, not retried.
+class DatabaseDoctor
+{
+public:
+    using Clock = std::function<QDate()>;
+
+    enum class Status {
+        Holds, // what the display needs is there
+        Note,  // the display works (on a default, say), but the school should know
+        Fails, // the display cannot show results as it should
+        Shown, // a line of what the screen would show
+    };
+
+    struct Line
+    {
+        QString id; // stable key of the check, e.g. "connection", "statement:person"
+        Status status = Status::Holds;
+        QString text;
+
+        bool holds() const { return status != Status::Fails; }
+    };
+
+    static constexpr int ExitHolds = 0;
+    static constexpr int ExitFails = 1;
+    static constexpr int ExitCannotRun = 2;
+
+    DatabaseDoctor();
+    ~DatabaseDoctor();
+    DatabaseDoctor(const DatabaseDoctor &) = delete;
+    DatabaseDoctor &operator=(const DatabaseDoctor &) = delete;
+
+    void setClock(Clock clock) { m_today = std::move(clock); }
+    // A code to look up as if typed at the screen; empty for none.
+    void setStudentCode(const QString &code) { m_studentCode = code; }
+
+    // Runs every check in the current working directory.
+    QList<Line> run();
+
+    static int exitCode(const QList<Line> &lines);
+    // The line as printed: a marker, then the text.
+    static QString formatted(const Line &line);
+    // One closing line: the verdict and what the markers mean.
+    static QString summary(const QList<Line> &lines);
+
+private:
+    void add(const QString &id, Status status, const QString &text);
+    bool failed(const QString &id) const;
+    DbConnection *connection() const;
+    QString openDatabase();
+    void checkConfig();
+    void describeEngine();
+    void checkConnection(const QString &failure);
+    void checkStatements();
+    void checkSchool();
+    void checkSchoolDates(const QString &term1Date, const QString &term2Date);
+    void checkCurrentYear();
+    void checkClassRooms(int academicYear);
+    int checkParam(int paramIndex, const QString &what, int defaultValue);
+    void reportParamValue(const QString &id, const QString &what, int paramIndex, int value);
+    void showStudent();
+    void showPerson(const QString &code);
+    void showAverages(int curriculumId, int personId);
+    void showTerms(int curriculumId, int personId);
+    void showTerm(DbQuery &terms, int personId, int slot);
+    QString driverText(const QString &message) const;
+
+    Clock m_today;
+    QString m_studentCode;
+    QList<Line> m_lines;
+    std::unique_ptr<TDM> m_dm;
+    int m_codeLength = 5;
+};
