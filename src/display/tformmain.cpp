@@ -246,7 +246,14 @@ void TFormMain::ShowTranscripts(int personId, bool freshList)
             m_queryYear->close();
         m_queryYear->setParam(0, m_currentCurriculumId);
         m_queryYear->setParam(1, personId);
-        m_queryYear->open();
+        try {
+            m_queryYear->open();
+        } catch (...) {
+            // Without its term list the next entry of this code must load the list again,
+            // not page on through a list that never came.
+            m_currentPersonId = -1;
+            throw;
+        }
         m_queryYear->first();
     }
 
