@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QWindow>
 
 TFormMasterDialog::TFormMasterDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -85,24 +84,15 @@ void TFormMasterDialog::placeOnce()
 
 void TFormMasterDialog::ImgTop2MouseDown(const QMouseEvent *event)
 {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle()) {
-        windowHandle()->startSystemMove();
-        return;
-    }
-    m_dragging = true;
-    m_dragX = int(event->position().x());
-    m_dragY = int(event->position().y());
+    m_drag.press(event);
 }
 
 void TFormMasterDialog::ImgTop2MouseMove(const QMouseEvent *event)
 {
-    if (!m_dragging)
-        return;
-    move(x(), y() + int(event->position().y()) - m_dragY);
-    move(x() + int(event->position().x()) - m_dragX, y());
+    m_drag.move(event);
 }
 
 void TFormMasterDialog::ImgTop2MouseUp()
 {
-    m_dragging = false;
+    m_drag.release();
 }

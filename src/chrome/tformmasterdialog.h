@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chrome/titledrag.h"
 #include <QDialog>
 
 #include <memory>
@@ -42,8 +43,6 @@ private:
     void placeOnce();
 
     std::unique_ptr<Ui::TFormMasterDialog> m_frame;
-    bool m_dragging = false;
-    int m_dragX = 0;
-    int m_dragY = 0;
+    TitleDrag m_drag{this};
     bool m_placed = false;
 };

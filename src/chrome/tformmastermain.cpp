@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QTime>
 #include <QTimer>
-#include <QWindow>
 
 // The skin lives in a static library, whose resources the linker keeps only when asked to.
 static void initSkin()
@@ -68,7 +67,7 @@ TFormMasterMain::~TFormMasterMain() = default;
 
 void TFormMasterMain::FormCreate(TDM &dm)
 {
-    m_dragging = false;
+    m_drag.release();
     InitClock();
     m_frame->LabelSchoolName->setText(dm.SchoolName());
 }
@@ -129,29 +128,20 @@ void TFormMasterMain::bindButtons()
 
 void TFormMasterMain::ImgTop2MouseDown(const QMouseEvent *event)
 {
+    // Only a window at its normal size can be moved.
     if (m_maximized || isMinimized())
         return;
-    // Where the platform does not let a program place its own window, the system moves it.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle()) {
-        windowHandle()->startSystemMove();
-        return;
-    }
-    m_dragging = true;
-    m_dragX = int(event->position().x());
-    m_dragY = int(event->position().y());
+    m_drag.press(event);
 }
 
 void TFormMasterMain::ImgTop2MouseMove(const QMouseEvent *event)
 {
-    if (!m_dragging)
-        return;
-    move(x(), y() + int(event->position().y()) - m_dragY);
-    move(x() + int(event->position().x()) - m_dragX, y());
+    m_drag.move(event);
 }
 
 void TFormMasterMain::ImgTop2MouseUp()
 {
-    m_dragging = false;
+    m_drag.release();
 }
 
 void TFormMasterMain::BtnMaxClick()

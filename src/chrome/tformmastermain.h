@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chrome/gridstyle.h"
+#include "chrome/titledrag.h"
 
 #include <QImage>
 #include <QRect>
@@ -69,9 +70,7 @@ private:
     std::unique_ptr<Ui::TFormMasterMain> m_frame;
     QTimer *m_timer1;
     bool m_maximized = false;
-    bool m_dragging = false;
-    int m_dragX = 0;
-    int m_dragY = 0;
+    TitleDrag m_drag{this};
     QRect m_normalGeometry;
     QImage m_clockBitmap;
     std::function<QTime()> m_now;

@@ -98,6 +98,8 @@ private slots:
     void cancelAndCloseSaveNothing();
     void paramWritesWithoutDatabaseAreDropped();
     void placement();
+    void dragByTitleStrip_data();
+    void dragByTitleStrip();
     void hoverAndKeys();
     void editorLimits();
 
@@ -359,6 +361,35 @@ void TestDbConfig::placement()
         },
         &owner));
     QCOMPARE(topLeft, screen.topLeft());
+}
+
+void TestDbConfig::dragByTitleStrip_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("moves");
+    for (const char *name : {"ImgTop1", "ImgTop2", "ImgTop3"})
+        QTest::newRow(name) << name << true;
+    for (const char *name : {"ImgLeft1", "ImgRight2", "ImgBot1", "ImgBot3", "fcImager1"})
+        QTest::newRow(name) << name << false;
+}
+
+void TestDbConfig::dragByTitleStrip()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, moves);
+    connect({});
+    QPoint start;
+    QPoint end;
+    QVERIFY(!run([&](TFormDialogDBConfig *dialog) {
+        QWidget *piece = dialog->findChild<QWidget *>(source);
+        start = dialog->pos();
+        QTest::mousePress(piece, Qt::RightButton, {}, QPoint(3, 3));
+        QTest::mouseMove(piece, QPoint(3 - 40, 3 + 25));
+        QTest::mouseRelease(piece, Qt::RightButton, {}, QPoint(3 - 40, 3 + 25));
+        end = dialog->pos();
+        dialog->close();
+    }));
+    QCOMPARE(end, moves ? start + QPoint(-40, 25) : start);
 }
 
 void TestDbConfig::hoverAndKeys()
