@@ -49,23 +49,14 @@ QString editParam(SqlDialect)
         {"SELECT *", "FROM SysMParam ", "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex"});
 }
 
-// Only the first row of a (ParamID, ParamIndex) pair is written, as an edit of the row read
-// would. Access has no way to limit an update; there duplicates get the value too.
-QString updateParam(SqlDialect dialect)
+// Writes back the row the dialog read, found by all its values as a table without a key is:
+// :ParamValue, :ParamID, :ParamIndex, :OldValue, :OldValueIsNull. Rows identical to it change
+// with it, which nobody can tell apart.
+QString updateParam(SqlDialect)
 {
-    switch (dialect) {
-    case SqlDialect::Sqlite:
-        return joined({"UPDATE SysMParam SET ParamValue = :ParamValue",
-                       "WHERE rowid = (SELECT rowid FROM SysMParam",
-                       "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex LIMIT 1)"});
-    case SqlDialect::SqlServer:
-        return joined({"UPDATE TOP (1) SysMParam SET ParamValue = :ParamValue",
-                       "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex"});
-    case SqlDialect::Access:
-        break;
-    }
     return joined({"UPDATE SysMParam SET ParamValue = :ParamValue",
-                   "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex"});
+                   "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex",
+                   "AND (ParamValue = :OldValue OR (:OldValueIsNull = 1 AND ParamValue IS NULL))"});
 }
 
 QString person(SqlDialect dialect)

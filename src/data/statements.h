@@ -12,7 +12,7 @@ namespace Statements {
 QString school(SqlDialect dialect);    // QuerySchool
 QString readParam(SqlDialect dialect); // QueryParam of the data module
 QString editParam(SqlDialect dialect); // QueryParam of the settings dialog
-// Writes the first row editParam found: :ParamValue, :ParamID, :ParamIndex.
+// Writes back the first row editParam found.
 QString updateParam(SqlDialect dialect);
 QString person(SqlDialect dialect);     // QueryPerson: :AcademicYear, :PersonCode
 QString gpaGroup(SqlDialect dialect);   // QueryGPAGroup: :CurriculumID, :PersonID

@@ -144,9 +144,12 @@ void TFormDialogDBConfig::WriteParam(int paramId, int paramIndex, const QString 
     try {
         m_queryParam->open();
         if (!m_queryParam->isEmpty()) {
+            const QVariant oldValue = m_queryParam->field(QStringLiteral("ParamValue"));
             m_updateParam->setParam(0, value);
             m_updateParam->setParam(1, paramId);
             m_updateParam->setParam(2, paramIndex);
+            m_updateParam->setParam(3, oldValue);
+            m_updateParam->setParam(4, oldValue.isNull() ? 1 : 0);
             m_updateParam->execute();
         }
         m_queryParam->close();

@@ -112,6 +112,8 @@ private slots:
     void runsOnDemoDatabase_data();
     void runsOnDemoDatabase();
     void valuesReadTheSameThroughOdbc();
+    void updatesParamRows_data();
+    void updatesParamRows();
 
 private:
     DbConnection &connection(const QString &engine);
@@ -223,6 +225,36 @@ void TestStatements::valuesReadTheSameThroughOdbc()
             for (const QString &column : c.columns)
                 QCOMPARE(odbc.fieldAsString(column), embedded.fieldAsString(column));
     }
+}
+
+void TestStatements::updatesParamRows_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("odbc") << "odbc";
+}
+
+// The demo keeps SysMParam as a table without row ids, as a school's copy may.
+void TestStatements::updatesParamRows()
+{
+    QFETCH(QString, engine);
+    DbConnection &db = connection(engine);
+    DbQuery read(&db, &Statements::readParam);
+    runQuery(read, {2, 2});
+    const QVariant old = read.field(QStringLiteral("ParamValue"));
+    const QString value =
+        engine == QLatin1String("odbc") ? QStringLiteral("8") : QStringLiteral("7");
+
+    DbQuery update(&db, &Statements::updateParam);
+    update.setParam(0, value);
+    update.setParam(1, 2);
+    update.setParam(2, 2);
+    update.setParam(3, old);
+    update.setParam(4, old.isNull() ? 1 : 0);
+    update.execute();
+
+    runQuery(read, {2, 2});
+    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), value);
 }
 
 QTEST_GUILESS_MAIN(TestStatements)
