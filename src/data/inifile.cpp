@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -78,8 +79,13 @@ bool isValidUtf8(const QByteArray &bytes)
 
 QString decode(Encoding encoding, const QByteArray &bytes)
 {
-    if (encoding == Encoding::Utf8)
-        return QString::fromUtf8(bytes);
+    if (encoding == Encoding::Utf8) {
+        // U+FEFF stays: QString::fromUtf8 would drop it at the start of every line and value.
+        // parse() has already taken off the file's own BOM.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+        return decoder(bytes);
+    }
     QStringDecoder decoder(ThaiCodec);
     return decoder(bytes);
 }
@@ -254,8 +260,12 @@ bool insertKey(Document &doc, const Range &range, const QString &key, const QStr
     const std::optional<QByteArray> encoded = encode(doc.encoding, key + u'=' + value);
     if (!encoded)
         return false;
-    const QByteArray eol = dominantLineEnd(doc);
     const qsizetype after = lastContentLine(doc, range);
+    QByteArray eol = dominantLineEnd(doc);
+    // A lone CR in front of an empty LF line would join both into one CRLF.
+    if (eol == "\r" && after + 1 < doc.lines.size() && doc.lines.at(after + 1).text.isEmpty() &&
+        doc.lines.at(after + 1).ending == "\n")
+        eol = Crlf;
     terminateLine(doc.lines[after], eol);
     doc.lines.insert(after + 1, Line{*encoded, eol});
     return true;
@@ -285,6 +295,18 @@ bool setValue(Document &doc, const QString &section, const QString &key, const Q
     if (const std::optional<qsizetype> index = findKey(doc, *range, key))
         return replaceValue(doc, *index, value);
     return insertKey(doc, *range, key, value);
+}
+
+// A Windows-874 document whose bytes have become valid UTF-8, because the edit took out the
+// only bytes that were not, would read back as UTF-8 with its Thai text garbled.
+bool wouldReadAsUtf8(const Document &doc)
+{
+    if (doc.encoding != Encoding::Windows874)
+        return false;
+    const QByteArray bytes = serialize(doc);
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && parse(bytes).encoding == Encoding::Utf8;
 }
 
 // Only the encoding of the other lines changes, not their text or line ends.
@@ -352,11 +374,14 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const QString trimmedSection = trimBlanks(section);
     const QString trimmedKey = trimBlanks(key);
     const QString safeValue = withoutLineBreaks(value);
-    if (!setValue(*doc, trimmedSection, trimmedKey, safeValue)) {
-        // Windows-874 cannot hold the text: the whole file moves to UTF-8 rather than lose it.
-        convertToUtf8(*doc);
-        setValue(*doc, trimmedSection, trimmedKey, safeValue);
+    Document edited = *doc;
+    if (!setValue(edited, trimmedSection, trimmedKey, safeValue) || wouldReadAsUtf8(edited)) {
+        // Windows-874 cannot hold the text, or the file would no longer read as Windows-874:
+        // the whole file moves to UTF-8 rather than lose or garble text.
+        edited = std::move(*doc);
+        convertToUtf8(edited);
+        setValue(edited, trimmedSection, trimmedKey, safeValue);
     }
-    if (!save(m_path, serialize(*doc)))
+    if (!save(m_path, serialize(edited)))
         throw writeFailure(m_path);
 }

@@ -136,6 +136,10 @@ void TestIniFile::readString_data()
     QTest::addColumn<QString>("expected");
 
     addRead("plain", "[Database]\nProvider=MSSQL\n", "Database", "Provider", "MSSQL");
+    addRead("byte order mark inside a value", "[S]\nK=\xef\xbb\xbfv\n", "S", "K",
+            QStringLiteral("\uFEFFv"));
+    addRead("byte order mark before a key is part of it", "[S]\n\xef\xbb\xbfK=v\n", "S", "K",
+            "<default>");
     addRead("section case", "[DATABASE]\nProvider=MSSQL\n", "database", "Provider", "MSSQL");
     addRead("key case", "[Database]\nPROVIDER=MSSQL\n", "Database", "provider", "MSSQL");
     addRead("blanks around key, = and value", "[S]\n \t Key \t=\t  two  words \t \n", "S", "Key",
@@ -226,6 +230,14 @@ void TestIniFile::writeString_data()
 
     addWrite("replace value", "[S]\nKey=old\nOther=1\n", "S", "Key", "new",
              "[S]\nKey=new\nOther=1\n");
+    // Found by fuzzing: without its only invalid UTF-8 bytes a Windows-874 file would read as
+    // UTF-8 and garble "เขต" (E0 A2 B5); it moves to UTF-8 whole instead.
+    addWrite("windows-874 file that would turn into UTF-8", "[S]\nA=\xe0\xa2\xb5\nB=\xca\n", "S",
+             "B", "x", "[S]\nA=\xe0\xb9\x80\xe0\xb8\x82\xe0\xb8\x95\nB=x\n");
+    addWrite("byte order mark inside a value kept", "[S]\nK=1\n", "S", "K",
+             QStringLiteral("\uFEFFv"), "[S]\nK=\xef\xbb\xbfv\n");
+    addWrite("lone CR line ends keep a blank LF line", "[A]\rX=1\r\n\n[B]\rY=2\r\rZ=3\r", "A", "K",
+             "v", "[A]\rX=1\r\nK=v\r\n\n[B]\rY=2\r\rZ=3\r");
     addWrite("replace keeps everything before the value", "[S]\n \tkEY \t= old value \t\n", "S",
              "Key", "new", "[S]\n \tkEY \t= new\n");
     addWrite("replace empty value", "[S]\nKey=\nB=2\n", "S", "Key", "new", "[S]\nKey=new\nB=2\n");
