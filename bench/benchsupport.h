@@ -20,7 +20,7 @@ constexpr std::uint32_t SampleSeed = 20261213;
 struct School
 {
     int students = 0;
-    QString path;      // the cached database file
+    QString path; // the cached database file
     int academicYear = 0;
 };
 
@@ -56,5 +56,45 @@ Stats summarize(std::vector<std::int64_t> nanoseconds);
 std::int64_t residentBytes();
 // CLOCK_MONOTONIC in nanoseconds; the same clock in every process.
 std::int64_t monotonicNanoseconds();
+// CPU time of the whole process (every thread: the raster engine fills large areas on a thread
+// pool), in nanoseconds. Unlike the wall clock it does not count the time the process waits for
+// a core that other programs hold.
+std::int64_t processCpuNanoseconds();
+
+// One measurement: wall-clock and CPU time.
+struct Timing
+{
+    std::int64_t wall = 0;
+    std::int64_t cpu = 0;
+};
+
+// Starts at construction; elapsed() reads both clocks.
+class Stopwatch
+{
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_cpu = processCpuNanoseconds();
+        m_wall = monotonicNanoseconds();
+    }
+    Timing elapsed() const
+    {
+        const std::int64_t wall = monotonicNanoseconds();
+        return {wall - m_wall, processCpuNanoseconds() - m_cpu};
+    }
+
+private:
+    std::int64_t m_wall = 0;
+    std::int64_t m_cpu = 0;
+};
+
+// Wall-clock and CPU statistics of a series.
+struct TimingStats
+{
+    Stats wall;
+    Stats cpu;
+};
+TimingStats summarize(const std::vector<Timing> &timings);
 
 } // namespace Bench

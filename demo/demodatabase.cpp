@@ -527,6 +527,8 @@ const char *const schema[] = {
     "CREATE TABLE RegBClass (ClassID INTEGER PRIMARY KEY, ClassName TEXT, CurriculumID INTEGER)",
     "CREATE TABLE RegTClassRoom (PersonID INTEGER, ClassID INTEGER, AcademicYear INTEGER, "
     "PRIMARY KEY (PersonID, AcademicYear)) WITHOUT ROWID",
+    // The database check counts the class rooms of one year.
+    "CREATE INDEX RegTClassRoom_AcademicYear ON RegTClassRoom (AcademicYear)",
     "CREATE TABLE DemoTerm (TermID INTEGER PRIMARY KEY, TermName TEXT)",
     "CREATE TABLE DemoSubject (SubjectID INTEGER PRIMARY KEY, ReportSubjectCode TEXT, "
     "SubjectName TEXT, SubjectTypeID INTEGER, SubjectGroupID INTEGER, CreditsHours REAL)",

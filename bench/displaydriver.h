@@ -1,0 +1,48 @@
+#pragma once
+
+#include "benchsupport.h"
+
+#include <QString>
+
+#include <memory>
+
+class TDM;
+class TFormMain;
+
+// The results screen as the program starts it: the working directory holds Config.ini, the data
+// module connects through DataModuleCreate, the main form is created and shown. Lookups go in
+// as the key preview receives them: FormKeyPress for every character, then Enter.
+class DisplayDriver
+{
+public:
+    // What ends a timed lookup.
+    enum class Paint {
+        Grab,   // the pending events, then a full paint of the window into a picture (grab)
+        Events, // the pending events only: layout and the paint of what changed, as the loop
+                // does after a key
+        None,   // nothing: the key handling alone
+    };
+
+    // Fixes the data module's date to Bench::Today.
+    explicit DisplayDriver(const QString &workingDir);
+    ~DisplayDriver();
+    DisplayDriver(const DisplayDriver &) = delete;
+    DisplayDriver &operator=(const DisplayDriver &) = delete;
+
+    // One lookup, timed from the first key to the end of the paint.
+    Bench::Timing lookup(const QString &code, Paint paint);
+    // The header labels and both transcript grids show something.
+    bool filled() const;
+    // Why not, for the error message.
+    QString state() const;
+
+    TFormMain &form() { return *m_form; }
+
+    static Paint paintFromName(const QString &name);
+    static QString paintName(Paint paint);
+
+private:
+    QString m_previousDir;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<TFormMain> m_form;
+};
