@@ -2,8 +2,11 @@
 
 #include <QAbstractTableModel>
 #include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -259,12 +262,23 @@ public:
     explicit Header(QWidget *parent);
 
     void setHeaderStyle(const GridStyle &style);
+    // The height is fixed: measuring every caption's contents again after each reset of the rows
+    // would only find what setFixedHeight decided.
+    QSize sizeHint() const override { return QSize(length(), height()); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Everything the picture of the header depends on.
+    QString paintState() const;
+    void paintHeader(QPainter &painter) const;
+
     GridStyle m_style;
+    // The header is painted again with every change of the rows, and the same picture would
+    // come out: it is kept, and drawn afresh only when its state changes.
+    QPixmap m_painted;
+    QString m_paintedState;
 };
 
 DataGrid::Header::Header(QWidget *parent)
@@ -289,9 +303,30 @@ void DataGrid::Header::setHeaderStyle(const GridStyle &style)
     viewport()->update();
 }
 
-void DataGrid::Header::paintEvent(QPaintEvent *)
+QString DataGrid::Header::paintState() const
 {
-    QPainter painter(viewport());
+    QString state = QStringLiteral("%1x%2@%3;%4;%5;%6;%7;%8")
+                        .arg(viewport()->width())
+                        .arg(viewport()->height())
+                        .arg(viewport()->devicePixelRatioF())
+                        .arg(height())
+                        .arg((m_style.hasFont ? m_style.font : font()).key())
+                        .arg(colorOr(m_style.background, palette().color(QPalette::Button)).rgba())
+                        .arg(colorOr(m_style.text, palette().color(QPalette::ButtonText)).rgba())
+                        .arg(m_style.picture.cacheKey());
+    for (int section = 0; section < count(); ++section) {
+        if (isSectionHidden(section))
+            continue;
+        state += QStringLiteral(";%1,%2,")
+                     .arg(sectionViewportPosition(section))
+                     .arg(sectionSize(section));
+        state += model()->headerData(section, orientation()).toString();
+    }
+    return state;
+}
+
+void DataGrid::Header::paintHeader(QPainter &painter) const
+{
     const QRect area = viewport()->rect();
     painter.fillRect(area, colorOr(m_style.background, palette().color(QPalette::Button)));
     if (!m_style.picture.isNull())
@@ -307,7 +342,27 @@ void DataGrid::Header::paintEvent(QPaintEvent *)
     }
 }
 
+void DataGrid::Header::paintEvent(QPaintEvent *)
+{
+    const QString state = paintState();
+    if (m_painted.isNull() || state != m_paintedState) {
+        const qreal ratio = viewport()->devicePixelRatioF();
+        QPixmap picture(viewport()->size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        paintHeader(painter);
+        painter.end();
+        m_painted = picture;
+        m_paintedState = state;
+    }
+    QPainter(viewport()).drawPixmap(0, 0, m_painted);
+}
+
 // Paints whole cells: row colours by parity, selection by focus, one line of text per cell.
+// Shaping a text (Thai above all) costs many times what drawing its glyphs does, and a grid
+// shows the same few texts again and again: each text is elided and shaped once per font and
+// width, and kept.
 class DataGrid::RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -324,12 +379,31 @@ public:
                const QModelIndex &index) const override;
 
 private:
+    struct TextKey
+    {
+        QString text;
+        QFont font;
+        int width;
+        bool operator==(const TextKey &other) const
+        {
+            return width == other.width && text == other.text && font == other.font;
+        }
+        friend size_t qHash(const TextKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.font, key.width);
+        }
+    };
+    // Enough for every text of a school's transcripts; a grid that shows more starts over.
+    static constexpr qsizetype MaxShapedTexts = 4096;
+
     const GridStyle &styleFor(const QStyleOptionViewItem &option, int row) const;
+    const QStaticText &shaped(const QString &text, const QFont &font, int width) const;
 
     GridStyle m_even;
     GridStyle m_odd;
     GridStyle m_selection;
     GridStyle m_inactive;
+    mutable QHash<TextKey, QStaticText> m_shaped;
 };
 
 void DataGrid::RowDelegate::setStyles(const GridStyle &even,
@@ -360,6 +434,20 @@ const GridStyle &DataGrid::RowDelegate::styleFor(const QStyleOptionViewItem &opt
     return row % 2 == 0 ? m_even : m_odd;
 }
 
+const QStaticText &
+DataGrid::RowDelegate::shaped(const QString &text, const QFont &font, int width) const
+{
+    TextKey key{text, font, width};
+    if (const auto found = m_shaped.constFind(key); found != m_shaped.constEnd())
+        return found.value();
+    if (m_shaped.size() >= MaxShapedTexts)
+        m_shaped.clear();
+    QStaticText result(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+    result.setTextFormat(Qt::PlainText);
+    result.prepare(QTransform(), font);
+    return m_shaped.insert(std::move(key), std::move(result)).value();
+}
+
 void DataGrid::RowDelegate::paint(QPainter *painter,
                                   const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
@@ -369,13 +457,25 @@ void DataGrid::RowDelegate::paint(QPainter *painter,
     painter->fillRect(option.rect, colorOr(style.background, option.palette.color(QPalette::Base)));
     const QFont font = style.hasFont ? style.font : option.font;
     const QRect textRect = option.rect.adjusted(CellMargin, 0, -CellMargin, 0);
-    const QString text =
-        QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+    const QStaticText &text = shaped(index.data().toString(), font, textRect.width());
     const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    // Where drawText(rect, alignment) puts one line.
+    const QSizeF size = text.size();
+    QPointF at = textRect.topLeft();
+    if (alignment & Qt::AlignHCenter)
+        at.rx() += (textRect.width() - size.width()) / 2;
+    else if (alignment & Qt::AlignRight)
+        at.rx() += textRect.width() - size.width();
+    // drawText centres the line's height, which QStaticText rounds up.
+    const qreal height = QFontMetricsF(font, painter->device()).height();
+    if (alignment & Qt::AlignVCenter)
+        at.ry() += (textRect.height() - height) / 2;
+    else if (alignment & Qt::AlignBottom)
+        at.ry() += textRect.height() - height;
     painter->setFont(font);
     painter->setPen(colorOr(style.text, option.palette.color(QPalette::Text)));
     painter->setClipRect(option.rect);
-    painter->drawText(textRect, int(alignment) | Qt::TextSingleLine, text);
+    painter->drawStaticText(at, text);
     painter->restore();
 }
 

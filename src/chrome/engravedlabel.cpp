@@ -1,5 +1,6 @@
 #include "chrome/engravedlabel.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -63,13 +64,29 @@ void EngravedLabel::sizeToText()
     update();
 }
 
+// The text is drawn three times at every paint: it is shaped once per text and font.
+const QStaticText &EngravedLabel::shaped() const
+{
+    if (!m_hasShaped || m_shaped.text() != m_text || m_shapedFont != font()) {
+        m_shaped = QStaticText(m_text);
+        m_shaped.setTextFormat(Qt::PlainText);
+        m_shapedFont = font();
+        m_shaped.prepare(QTransform(), m_shapedFont);
+        m_hasShaped = true;
+    }
+    return m_shaped;
+}
+
 void EngravedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QPoint baseline(Relief, Relief + fontMetrics().ascent());
+    // drawText(point) puts the baseline at the point; a static text hangs from its top edge.
+    const QPointF top(Relief,
+                      Relief + fontMetrics().ascent() - QFontMetricsF(font(), this).ascent());
+    const QStaticText &text = shaped();
     const auto drawCopy = [&](const QColor &color, int offset) {
         painter.setPen(color);
-        painter.drawText(baseline + QPoint(offset, offset), m_text);
+        painter.drawStaticText(top + QPointF(offset, offset), text);
     };
     drawCopy(m_highlightColor, Relief);
     drawCopy(m_shadeColor, -Relief);

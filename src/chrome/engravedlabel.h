@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -47,9 +49,13 @@ protected:
 private:
     void sizeToText();
     void setColor(QColor &member, const QColor &color);
+    const QStaticText &shaped() const;
 
     QString m_text;
     QColor m_textColor = Qt::black;
     QColor m_highlightColor = Qt::white;
     QColor m_shadeColor = Qt::gray;
+    mutable QStaticText m_shaped;
+    mutable QFont m_shapedFont;
+    mutable bool m_hasShaped = false;
 };

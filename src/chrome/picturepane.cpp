@@ -10,6 +10,7 @@ PicturePane::PicturePane(QWidget *parent)
 void PicturePane::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
+    m_tiledPicture = QPixmap();
     applyAutoSize();
     updateOpaque();
     update();
@@ -20,6 +21,7 @@ void PicturePane::setTiled(bool tiled)
     if (m_tiled == tiled)
         return;
     m_tiled = tiled;
+    m_tiledPicture = QPixmap();
     updateOpaque();
     update();
 }
@@ -76,13 +78,31 @@ void PicturePane::updateOpaque()
     setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
+// Tiling a small picture costs many times what copying the finished area does, and a strip
+// is painted again whenever something above it changes: the tiled area is kept per size.
+const QPixmap &PicturePane::tiledPicture()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_tiledPicture.isNull() || m_tiledPicture.deviceIndependentSize() != QSizeF(size()) ||
+        m_tiledPicture.devicePixelRatio() != ratio) {
+        QPixmap picture(size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.drawTiledPixmap(rect(), m_picture);
+        painter.end();
+        m_tiledPicture = picture;
+    }
+    return m_tiledPicture;
+}
+
 void PicturePane::paintEvent(QPaintEvent *)
 {
     if (m_picture.isNull())
         return;
     QPainter painter(this);
     if (m_tiled)
-        painter.drawTiledPixmap(rect(), m_picture);
+        painter.drawPixmap(0, 0, tiledPicture());
     else
         painter.drawPixmap(0, 0, m_picture);
 }

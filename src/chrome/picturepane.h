@@ -47,8 +47,10 @@ private:
     void applyAutoSize();
     void restoreSize();
     void updateOpaque();
+    const QPixmap &tiledPicture();
 
     QPixmap m_picture;
+    QPixmap m_tiledPicture; // m_picture tiled over the pane at its current size
     bool m_tiled = false;
     bool m_autoSize = true;
     // uic sets geometry, then picture, then autoSize: turning autoSize off restores the geometry.
