@@ -4,6 +4,7 @@
 #include "demodatabase.h"
 #include "dialogdriver.h"
 #include "dialogs/tformdialogdbconfig.h"
+#include "schoolfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,20 +56,6 @@ protected:
             shown << watched->objectName();
         return false;
     }
-};
-
-class CurrentDirectory
-{
-public:
-    explicit CurrentDirectory(const QString &dir)
-        : m_previous(QDir::currentPath())
-    {
-        QDir::setCurrent(dir);
-    }
-    ~CurrentDirectory() { QDir::setCurrent(m_previous); }
-
-private:
-    QString m_previous;
 };
 
 QWidget *formMain()
