@@ -2,8 +2,8 @@
 
 #include "benchsupport.h"
 #include "chrome/datagrid.h"
-#include "data/tdm.h"
-#include "display/tformmain.h"
+#include "data/schooldatabase.h"
+#include "display/resultsscreen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,16 +27,16 @@ DisplayDriver::DisplayDriver(const QString &workingDir)
     : m_previousDir(QDir::currentPath())
 {
     QDir::setCurrent(workingDir);
-    m_dm = std::make_unique<TDM>();
-    m_dm->setClock([] { return Bench::Today; });
-    m_dm->setRecoveryHandler([](const QString &failure) {
+    m_schoolDb = std::make_unique<SchoolDatabase>();
+    m_schoolDb->setClock([] { return Bench::Today; });
+    m_schoolDb->setRecoveryHandler([](const QString &failure) {
         std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(failure));
         return false;
     });
-    m_dm->DataModuleCreate();
-    if (m_dm->CurrentYear() == 0)
-        throw std::runtime_error("the data module did not start");
-    m_form = std::make_unique<TFormMain>(*m_dm);
+    m_schoolDb->open();
+    if (m_schoolDb->currentYear() == 0)
+        throw std::runtime_error("the school database did not start");
+    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
     m_form->show();
     QCoreApplication::processEvents();
 }
@@ -44,7 +44,7 @@ DisplayDriver::DisplayDriver(const QString &workingDir)
 DisplayDriver::~DisplayDriver()
 {
     m_form.reset();
-    m_dm.reset();
+    m_schoolDb.reset();
     QDir::setCurrent(m_previousDir);
 }
 
@@ -52,8 +52,8 @@ Bench::Timing DisplayDriver::lookup(const QString &code, Paint paint)
 {
     const Bench::Stopwatch stopwatch;
     for (const QChar key : code)
-        m_form->FormKeyPress(key);
-    m_form->FormKeyPress(Enter);
+        m_form->typeCharacter(key);
+    m_form->typeCharacter(Enter);
     switch (paint) {
     case Paint::Grab: {
         QCoreApplication::processEvents();

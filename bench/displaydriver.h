@@ -6,8 +6,8 @@
 
 #include <memory>
 
-class TDM;
-class TFormMain;
+class SchoolDatabase;
+class ResultsScreen;
 
 // The results screen as the program starts it: the working directory holds Config.ini, the data
 // module connects through DataModuleCreate, the main form is created and shown. Lookups go in
@@ -23,7 +23,7 @@ public:
         None,   // nothing: the key handling alone
     };
 
-    // Fixes the data module's date to Bench::Today.
+    // Fixes the school database's date to Bench::Today.
     explicit DisplayDriver(const QString &workingDir);
     ~DisplayDriver();
     DisplayDriver(const DisplayDriver &) = delete;
@@ -36,13 +36,13 @@ public:
     // Why not, for the error message.
     QString state() const;
 
-    TFormMain &form() { return *m_form; }
+    ResultsScreen &form() { return *m_form; }
 
     static Paint paintFromName(const QString &name);
     static QString paintName(Paint paint);
 
 private:
     QString m_previousDir;
-    std::unique_ptr<TDM> m_dm;
-    std::unique_ptr<TFormMain> m_form;
+    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<ResultsScreen> m_form;
 };

@@ -1,11 +1,11 @@
 // rd-bench: how long a student lookup takes on the results screen, against the time its
 // statements alone take, for schools of several sizes; start-up to the first painted frame;
 // peak memory and memory growth; the query plans. scripts/run-bench builds and runs it.
-#include "app/tapplication.h"
+#include "app/resultsapplication.h"
 #include "benchsupport.h"
+#include "data/schooldatabase.h"
 #include "data/statements.h"
-#include "data/tdm.h"
-#include "display/tformmain.h"
+#include "display/resultsscreen.h"
 #include "displaydriver.h"
 #include "lookupstatements.h"
 
@@ -291,17 +291,17 @@ ChildOutput runChild(const QString &program, const QStringList &arguments, int t
     return output;
 }
 
-// The program's start-up: data module, main form, shown, first frame painted.
+// The program's start-up: school database, main form, shown, first frame painted.
 int childStartup(const QString &workingDir)
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workingDir);
-    auto dm = std::make_unique<TDM>();
-    dm->setClock([] { return Bench::Today; });
-    dm->setRecoveryHandler([](const QString &) { return false; });
-    dm->DataModuleCreate();
+    auto schoolDb = std::make_unique<SchoolDatabase>();
+    schoolDb->setClock([] { return Bench::Today; });
+    schoolDb->setRecoveryHandler([](const QString &) { return false; });
+    schoolDb->open();
     const std::int64_t connected = Bench::monotonicNanoseconds();
-    auto form = std::make_unique<TFormMain>(*dm);
+    auto form = std::make_unique<ResultsScreen>(*schoolDb);
     const std::int64_t created = Bench::monotonicNanoseconds();
     form->show();
     const QPixmap firstFrame = form->grab();
@@ -317,7 +317,7 @@ int childStartup(const QString &workingDir)
         print(
             QStringLiteral("launch_to_paint_us=%1").arg((painted - launched.toLongLong()) / 1000));
     form.reset();
-    dm.reset();
+    schoolDb.reset();
     QDir::setCurrent(previous);
     return 0;
 }
@@ -724,7 +724,7 @@ int snapshots(const Bench::School &school,
     DisplayDriver display(workingDir);
     // The clock would differ between runs: keep it still.
     display.form().setClockTime([] { return QTime(10, 8, 0); });
-    display.form().Timer1Timer();
+    display.form().updateClock();
     for (int i = 0; i < count; ++i) {
         display.lookup(sample.at(i), DisplayDriver::Paint::Events);
         const QString path = QDir(outDir).filePath(QStringLiteral("lookup-%1.png").arg(i));
@@ -825,7 +825,7 @@ int main(int argc, char *argv[])
 {
     g_mainStarted = Bench::monotonicNanoseconds();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
+    ResultsApplication app(argc, argv);
     app.setErrorPresenter([](const QString &message) {
         note(QStringLiteral("error shown by the program: ") + message);
         std::exit(3);

@@ -1,8 +1,8 @@
+#include "app/resultsapplication.h"
 #include "app/startup.h"
-#include "app/tapplication.h"
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
-    return RunResultsDisplay(app);
+    ResultsApplication app(argc, argv);
+    return runResultsDisplay(app);
 }

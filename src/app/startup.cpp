@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "app/tapplication.h"
-#include "data/tdm.h"
-#include "dialogs/tformdialogdbconfig.h"
-#include "display/tformmain.h"
+#include "app/resultsapplication.h"
+#include "data/schooldatabase.h"
+#include "dialogs/databasesettingsdialog.h"
+#include "display/resultsscreen.h"
 
 #include <memory>
 
@@ -11,37 +11,37 @@ namespace {
 
 // A database that cannot be opened brings up the settings dialog: OK tries again with what it
 // saved, Cancel ends the program once start-up is through.
-void installRecovery(TApplication &app, TDM &dm)
+void installRecovery(ResultsApplication &app, SchoolDatabase &schoolDb)
 {
-    dm.setRecoveryHandler([&app, &dm](const QString &failure) {
-        auto *dialog = new TFormDialogDBConfig(dm);
+    schoolDb.setRecoveryHandler([&app, &schoolDb](const QString &failure) {
+        auto *dialog = new DatabaseSettingsDialog(schoolDb);
         dialog->setFailure(failure);
-        if (dialog->Execute())
+        if (dialog->execute())
             return true;
-        app.Terminate();
+        app.requestTerminate();
         return false;
     });
 }
 
 } // namespace
 
-int RunResultsDisplay(TApplication &app)
+int runResultsDisplay(ResultsApplication &app)
 {
     try {
-        auto dm = std::make_unique<TDM>();
-        installRecovery(app, *dm);
+        auto schoolDb = std::make_unique<SchoolDatabase>();
+        installRecovery(app, *schoolDb);
         try {
-            dm->DataModuleCreate();
+            schoolDb->open();
         } catch (...) {
-            app.HandleException();
+            app.showCurrentError();
         }
-        auto formMain = std::make_unique<TFormMain>(*dm);
+        auto formMain = std::make_unique<ResultsScreen>(*schoolDb);
         formMain->show();
-        app.Run();
+        app.run();
         formMain.reset();
-        dm.reset();
+        schoolDb.reset();
     } catch (...) {
-        app.HandleException();
+        app.showCurrentError();
     }
     return 0;
 }

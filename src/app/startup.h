@@ -1,8 +1,8 @@
 #pragma once
 
-class TApplication;
-class TDM;
+class ResultsApplication;
+class SchoolDatabase;
 
-// Creates the data module, then the main form, runs the event loop and returns 0, also after an
+// Creates the school database, then the main form, runs the event loop and returns 0, also after an
 // error was shown.
-int RunResultsDisplay(TApplication &app);
+int runResultsDisplay(ResultsApplication &app);

@@ -2,9 +2,9 @@
 
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
+#include "data/schooldatabase.h"
 #include "data/statements.h"
-#include "data/strtointdef.h"
-#include "data/tdm.h"
+#include "data/tointor.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -178,7 +178,7 @@ bool isTermDate(const QString &text)
 
 bool isWholeNumber(const QString &text)
 {
-    return StrToIntDef(text, 0) == StrToIntDef(text, 1);
+    return toIntOr(text, 0) == toIntOr(text, 1);
 }
 
 QString quoted(const QString &text)
@@ -215,7 +215,7 @@ QList<DatabaseDoctor::Line> DatabaseDoctor::run()
 {
     m_lines.clear();
     m_codeLength = DefaultCodeLength;
-    m_dm = std::make_unique<TDM>();
+    m_schoolDb = std::make_unique<SchoolDatabase>();
     const QString failure = openDatabase();
     checkConfig();
     describeEngine();
@@ -229,7 +229,7 @@ QList<DatabaseDoctor::Line> DatabaseDoctor::run()
         if (!m_studentCode.isEmpty())
             showStudent();
     }
-    m_dm.reset();
+    m_schoolDb.reset();
     return std::exchange(m_lines, {});
 }
 
@@ -238,17 +238,17 @@ QList<DatabaseDoctor::Line> DatabaseDoctor::run()
 QString DatabaseDoctor::openDatabase()
 {
     QString failure;
-    m_dm->setClock(m_today);
-    m_dm->setRecoveryHandler([&failure](const QString &text) {
+    m_schoolDb->setClock(m_today);
+    m_schoolDb->setRecoveryHandler([&failure](const QString &text) {
         failure = text;
         return false;
     });
     try {
-        m_dm->DataModuleCreate();
+        m_schoolDb->open();
     } catch (const std::exception &) {
         // The school record is read again with the statements, which report the error.
     }
-    m_dm->setRecoveryHandler({});
+    m_schoolDb->setRecoveryHandler({});
     return failure;
 }
 
@@ -267,7 +267,7 @@ bool DatabaseDoctor::failed(const QString &id) const
 
 DbConnection *DatabaseDoctor::connection() const
 {
-    return m_dm->DBConnection();
+    return m_schoolDb->connection();
 }
 
 QString DatabaseDoctor::driverText(const QString &message) const
@@ -277,7 +277,7 @@ QString DatabaseDoctor::driverText(const QString &message) const
 
 void DatabaseDoctor::checkConfig()
 {
-    const QFileInfo config(m_dm->ConfigPath());
+    const QFileInfo config(m_schoolDb->configPath());
     if (!config.exists())
         add(QStringLiteral("config"), Status::Note,
             QStringLiteral("ไม่พบ Config.ini (%1): ใช้ค่าเริ่มต้นทั้งหมด").arg(config.filePath()));
@@ -377,7 +377,7 @@ void DatabaseDoctor::checkCurrentYear()
 {
     if (failed(QStringLiteral("statement:school")))
         return;
-    const int year = m_dm->CurrentYear();
+    const int year = m_schoolDb->currentYear();
     add(QStringLiteral("year"), Status::Holds,
         QStringLiteral("วันนี้ %1 อยู่ในปีการศึกษา %2 ตามวันเปิดภาคเรียนของโรงเรียน")
             .arg(m_today().toString(QStringLiteral("dd/MM/yyyy")))
@@ -436,7 +436,7 @@ int DatabaseDoctor::checkParam(int paramIndex, const QString &what, int defaultV
             head + QStringLiteral(": ค่า %1 ไม่ใช่จำนวนเต็ม").arg(quoted(text)) + fallback);
         return defaultValue;
     }
-    const int value = StrToIntDef(text, defaultValue);
+    const int value = toIntOr(text, defaultValue);
     reportParamValue(id, head, paramIndex, value);
     return value;
 }
@@ -470,7 +470,7 @@ void DatabaseDoctor::showStudent()
 
 void DatabaseDoctor::showPerson(const QString &code)
 {
-    const int year = m_dm->CurrentYear();
+    const int year = m_schoolDb->currentYear();
     DbQuery person(connection(), &Statements::person);
     openWith(person, {year, code});
     QString head = QStringLiteral("รหัส %1 ในปีการศึกษา %2").arg(code).arg(year);

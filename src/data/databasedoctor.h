@@ -9,10 +9,10 @@
 
 class DbConnection;
 class DbQuery;
-class TDM;
+class SchoolDatabase;
 
 // Checks, from the display's working directory, that the display can work with the database
-// Config.ini names: it connects through the data module exactly as the display does, runs each
+// Config.ini names: it connects through the school database exactly as the display does, runs each
 // of the display's statements on values that match no row and looks for every column the
 // display reads, and reads the school record, the current year's class rooms and the display's
 // parameters. With a student code it also lists what the screen would show for that student.
@@ -85,6 +85,6 @@ private:
     Clock m_today;
     QString m_studentCode;
     QList<Line> m_lines;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<SchoolDatabase> m_schoolDb;
     int m_codeLength = 5;
 };

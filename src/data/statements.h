@@ -10,7 +10,7 @@ enum class SqlDialect { Access, SqlServer, Sqlite };
 namespace Statements {
 
 QString school(SqlDialect dialect);    // QuerySchool
-QString readParam(SqlDialect dialect); // QueryParam of the data module
+QString readParam(SqlDialect dialect); // QueryParam of the school database
 QString editParam(SqlDialect dialect); // QueryParam of the settings dialog
 // Writes back the first row editParam found.
 QString updateParam(SqlDialect dialect);

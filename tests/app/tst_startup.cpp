@@ -1,9 +1,9 @@
+#include "app/resultsapplication.h"
 #include "app/startup.h"
-#include "app/tapplication.h"
 #include "data/apperror.h"
 #include "demodatabase.h"
 #include "dialogdriver.h"
-#include "dialogs/tformdialogdbconfig.h"
+#include "dialogs/databasesettingsdialog.h"
 #include "schoolfixture.h"
 
 #include <QDir>
@@ -61,7 +61,7 @@ protected:
 QWidget *formMain()
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == QLatin1String("FormMain"))
+        if (widget->objectName() == QLatin1String("ResultsScreen"))
             return widget;
     return nullptr;
 }
@@ -87,7 +87,7 @@ private:
 void TestStartup::init()
 {
     m_errors.clear();
-    TApplication::Instance()->setErrorPresenter(
+    ResultsApplication::current()->setErrorPresenter(
         [this](const QString &message) { m_errors << message; });
 }
 
@@ -144,7 +144,7 @@ void TestStartup::startsOnDemoDatabase()
             form->close();
         }
     });
-    QCOMPARE(RunResultsDisplay(*TApplication::Instance()), 0);
+    QCOMPARE(runResultsDisplay(*ResultsApplication::current()), 0);
 
     QCOMPARE(m_errors, QStringList());
     QVERIFY(visible);
@@ -159,7 +159,7 @@ void TestStartup::cancelledRecoveryEndsTheProgram()
     ShowWatcher watcher;
     qApp->installEventFilter(&watcher);
     QStringList errorsWhileDialogUp;
-    DialogDriver driver([&](TFormDialogDBConfig *dialog, int) {
+    DialogDriver driver([&](DatabaseSettingsDialog *dialog, int) {
         errorsWhileDialogUp = m_errors;
         DialogDriver::click(dialog, "BtnCancel");
     });
@@ -173,13 +173,13 @@ void TestStartup::cancelledRecoveryEndsTheProgram()
     });
     watchdog.start(20000);
 
-    QCOMPARE(RunResultsDisplay(*TApplication::Instance()), 0);
+    QCOMPARE(runResultsDisplay(*ResultsApplication::current()), 0);
     qApp->removeEventFilter(&watcher);
 
     QVERIFY(!hung);
     QCOMPARE(driver.count(), 1);
     QCOMPARE(errorsWhileDialogUp, QStringList()); // the dialog is the whole reaction
-    QVERIFY(watcher.shown.contains(QStringLiteral("FormMain")));
+    QVERIFY(watcher.shown.contains(QStringLiteral("ResultsScreen")));
     QCOMPARE(m_errors.size(), 1); // the school record that cannot be read
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList()); // nothing created
 }
@@ -194,7 +194,7 @@ void TestStartup::recoveryRetriesUntilTheDatabaseOpens()
     CurrentDirectory cwd(dir.path());
 
     QString shownFailure;
-    DialogDriver driver([&](TFormDialogDBConfig *dialog, int count) {
+    DialogDriver driver([&](DatabaseSettingsDialog *dialog, int count) {
         if (count == 2) {
             shownFailure = dialog->findChild<QLabel *>(QStringLiteral("LabelFailure"))->text();
             dialog->findChild<QLineEdit *>(QStringLiteral("EditMSAccessFile"))
@@ -223,7 +223,7 @@ void TestStartup::recoveryRetriesUntilTheDatabaseOpens()
     });
     watchdog.start(30000);
 
-    QCOMPARE(RunResultsDisplay(*TApplication::Instance()), 0);
+    QCOMPARE(runResultsDisplay(*ResultsApplication::current()), 0);
 
     QVERIFY(!hung);
     QCOMPARE(driver.count(), 2);
@@ -234,7 +234,7 @@ void TestStartup::recoveryRetriesUntilTheDatabaseOpens()
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
+    ResultsApplication app(argc, argv);
     TestStartup test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -3,8 +3,8 @@
 #include "chrome/picturebutton.h"
 #include "chrome/picturepane.h"
 #include "data/apperror.h"
-#include "data/tdm.h"
-#include "display/tformmain.h"
+#include "data/schooldatabase.h"
+#include "display/resultsscreen.h"
 #include "schoolfixture.h"
 
 #include <QApplication>
@@ -55,8 +55,8 @@ private:
 
     std::unique_ptr<SchoolFixture> m_fixture;
     std::unique_ptr<CurrentDirectory> m_cwd;
-    std::unique_ptr<TDM> m_dm;
-    std::unique_ptr<TFormMain> m_form;
+    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<ResultsScreen> m_form;
 };
 
 void TestMainScreen::initTestCase()
@@ -66,13 +66,13 @@ void TestMainScreen::initTestCase()
     QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
     m_fixture->writeSqliteConfig();
     m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
-    m_dm = std::make_unique<TDM>();
-    m_dm->DataModuleCreate();
+    m_schoolDb = std::make_unique<SchoolDatabase>();
+    m_schoolDb->open();
 }
 
 void TestMainScreen::init()
 {
-    m_form = std::make_unique<TFormMain>(*m_dm);
+    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -109,8 +109,9 @@ void TestMainScreen::geometryAt800x600()
 
 void TestMainScreen::stretchesWhenLarger()
 {
-    QStringList names{"LabelPerson", "LabelDetail", "Label7",  "LabelGPA", "LabelThaiGPA",
-                      "LabelTGPA",   "LabelYear1",  "LabelC1", "LabelGPA1"};
+    QStringList names{"LabelPerson", "LabelDetail",  "LabelCaptionGPA",
+                      "LabelGPA",    "LabelThaiGPA", "LabelCaptionOverall",
+                      "LabelYear1",  "LabelC1",      "LabelGPA1"};
     QList<QPoint> before;
     for (const QString &name : names)
         before << child(qPrintable(name))->mapTo(m_form.get(), QPoint(0, 0));
@@ -139,15 +140,15 @@ void TestMainScreen::designTexts()
                              "LabelHealthGPA", "LabelArtGPA", "LabelJobGPA", "LabelEngGPA",
                              "LabelGPA", "LabelC1", "LabelGPA1", "LabelC2", "LabelGPA2"})
         QCOMPARE(child<QLabel>(name)->text(), QStringLiteral("0"));
-    QCOMPARE(child<QLabel>("LabelTThaiGPA")->text(), QStringLiteral("สังคม"));
+    QCOMPARE(child<QLabel>("LabelCaptionSocial")->text(), QStringLiteral("สังคม"));
     QCOMPARE(child<EngravedLabel>("LabelTitle")->text(), QStringLiteral("แสดงผลการเรียน"));
     QCOMPARE(m_form->windowTitle(), QStringLiteral("แสดงผลการเรียน"));
 }
 
 void TestMainScreen::schoolNameFromDataModule()
 {
-    QCOMPARE(child<EngravedLabel>("LabelSchoolName")->text(), m_dm->SchoolName());
-    QCOMPARE(m_dm->SchoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+    QCOMPARE(child<EngravedLabel>("LabelSchoolName")->text(), m_schoolDb->schoolName());
+    QCOMPARE(m_schoolDb->schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
 }
 
 void TestMainScreen::dragSources_data()
@@ -177,7 +178,7 @@ void TestMainScreen::dragSources()
 
 void TestMainScreen::noDragWhileMaximised()
 {
-    m_form->BtnMaxClick();
+    m_form->toggleMaximized();
     QVERIFY(m_form->isMaximizedByButton());
     const QPoint start = m_form->pos();
     QWidget *title = child("ImgTop2");
@@ -186,7 +187,7 @@ void TestMainScreen::noDragWhileMaximised()
     QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(40, 40));
     QCOMPARE(m_form->pos(), start);
 
-    m_form->BtnMaxClick();
+    m_form->toggleMaximized();
     const QPoint restored = m_form->pos();
     QTest::mousePress(title, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::mouseMove(title, QPoint(12, 7));
@@ -200,15 +201,15 @@ void TestMainScreen::maximiseHintSequence()
     const QRect normal = m_form->geometry();
     QCOMPARE(button->toolTip(), QStringLiteral("เต็มหน้าจอ"));
 
-    m_form->BtnMaxClick();
+    m_form->toggleMaximized();
     QCOMPARE(button->toolTip(), QStringLiteral("เต็มหน้าจอ"));
     QCOMPARE(m_form->geometry(), m_form->screen()->availableGeometry());
 
-    m_form->BtnMaxClick();
+    m_form->toggleMaximized();
     QCOMPARE(button->toolTip(), QStringLiteral("ขนาดต้นฉบับ"));
     QCOMPARE(m_form->geometry(), normal);
 
-    m_form->BtnMaxClick();
+    m_form->toggleMaximized();
     QCOMPARE(button->toolTip(), QStringLiteral("เต็มหน้าจอ"));
 }
 
@@ -249,7 +250,7 @@ void TestMainScreen::clockTick()
     QWidget *paintBox = child("PaintBox");
     const QImage before = paintBox->grab().toImage();
     m_form->setClockTime([] { return QTime(10, 8, 30); });
-    m_form->Timer1Timer();
+    m_form->updateClock();
     const QImage after = paintBox->grab().toImage();
 
     // Inside the face: its fill (lower right of the centre, away from the hands).

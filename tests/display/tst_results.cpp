@@ -1,9 +1,9 @@
 #include "chrome/datagrid.h"
 #include "data/apperror.h"
+#include "data/schooldatabase.h"
 #include "data/statements.h"
-#include "data/tdm.h"
 #include "demodatabase.h"
-#include "display/tformmain.h"
+#include "display/resultsscreen.h"
 #include "resultsfixture.h"
 
 #include <QApplication>
@@ -49,16 +49,16 @@ QStringList firstColumn(const QAbstractItemView *grid)
     return texts;
 }
 
-void type(TFormMain &form, const QString &text)
+void type(ResultsScreen &form, const QString &text)
 {
     for (const QChar key : text)
-        form.FormKeyPress(key);
+        form.typeCharacter(key);
 }
 
-void enter(TFormMain &form, const QString &code)
+void enter(ResultsScreen &form, const QString &code)
 {
     type(form, code);
-    form.FormKeyPress(Enter);
+    form.typeCharacter(Enter);
 }
 
 // Counts the key presses that reach one widget.
@@ -131,8 +131,8 @@ private slots:
     void demoDatabase();
 
 private:
-    TFormMain &open(const QString &dir, const QDate &today = Today);
-    TFormMain &open() { return open(m_school->dir()); }
+    ResultsScreen &open(const QString &dir, const QDate &today = Today);
+    ResultsScreen &open() { return open(m_school->dir()); }
     QLabel *label(const char *name) const;
     DataGrid *grid(const char *name) const;
     QString text(const char *name) const { return label(name)->text(); }
@@ -143,8 +143,8 @@ private:
 
     std::unique_ptr<ResultsFixture> m_school;
     std::unique_ptr<CurrentDirectory> m_cwd;
-    std::unique_ptr<TDM> m_dm;
-    std::unique_ptr<TFormMain> m_form;
+    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<ResultsScreen> m_form;
 
     QHash<QString, int> m_ids;
     int m_lower = 0;   // แกนกลาง ม.ต้น
@@ -226,21 +226,21 @@ void TestResults::init()
 void TestResults::cleanup()
 {
     m_form.reset();
-    m_dm.reset();
+    m_schoolDb.reset();
     m_cwd.reset();
     m_school.reset();
 }
 
-// The data module as the program starts it, with today fixed, and the form shown (which runs
-// FormShow). Timer2 is stopped: the tests tick it themselves.
-TFormMain &TestResults::open(const QString &dir, const QDate &today)
+// The school database as the program starts it, with today fixed, and the form shown (which starts
+// a session). The idle timer is stopped: the tests tick it themselves.
+ResultsScreen &TestResults::open(const QString &dir, const QDate &today)
 {
     m_cwd = std::make_unique<CurrentDirectory>(dir);
-    m_dm = std::make_unique<TDM>();
-    m_dm->setClock([today] { return today; });
-    m_dm->DataModuleCreate();
-    m_form = std::make_unique<TFormMain>(*m_dm);
-    m_form->findChild<QTimer *>(QStringLiteral("Timer2"))->stop();
+    m_schoolDb = std::make_unique<SchoolDatabase>();
+    m_schoolDb->setClock([today] { return today; });
+    m_schoolDb->open();
+    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    m_form->findChild<QTimer *>(QStringLiteral("IdleTimer"))->stop();
     m_form->show();
     return *m_form;
 }
@@ -303,12 +303,12 @@ void TestResults::stateWhenShown()
         m_school->setParam(2, 2, codeLengthValue);
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
 
-    TFormMain &form = open();
-    QCOMPARE(form.TimeOut(), timeOut);
-    QCOMPARE(form.CodeLength(), codeLength);
-    QCOMPARE(form.IdleCount(), 0);
-    QCOMPARE(form.CurrentPersonID(), -1);
-    QCOMPARE(form.CodeBuffer(), QString());
+    ResultsScreen &form = open();
+    QCOMPARE(form.timeOut(), timeOut);
+    QCOMPARE(form.codeLength(), codeLength);
+    QCOMPARE(form.idleCount(), 0);
+    QCOMPARE(form.currentPersonId(), -1);
+    QCOMPARE(form.codeBuffer(), QString());
 
     // The design texts stay until the first look-up.
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
@@ -323,41 +323,41 @@ void TestResults::stateWhenShown()
 
 void TestResults::showingAgainRereadsParams()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     enter(form, QStringLiteral("12345"));
     type(form, QStringLiteral("99"));
-    form.IdleTick();
-    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+    form.idleTick();
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
 
     m_school->setParam(2, 1, QStringLiteral("15"));
     m_school->setParam(2, 2, QStringLiteral("7"));
-    form.FormShow();
-    QCOMPARE(form.TimeOut(), 15);
-    QCOMPARE(form.CodeLength(), 7);
-    QCOMPARE(form.IdleCount(), 0);
-    QCOMPARE(form.CurrentPersonID(), -1);
-    QCOMPARE(form.CodeBuffer(), QString());
+    form.startSession();
+    QCOMPARE(form.timeOut(), 15);
+    QCOMPARE(form.codeLength(), 7);
+    QCOMPARE(form.idleCount(), 0);
+    QCOMPARE(form.currentPersonId(), -1);
+    QCOMPARE(form.codeBuffer(), QString());
 }
 
 void TestResults::timerCountsIdleSeconds()
 {
-    TFormMain &form = open();
-    auto *timer = form.findChild<QTimer *>(QStringLiteral("Timer2"));
+    ResultsScreen &form = open();
+    auto *timer = form.findChild<QTimer *>(QStringLiteral("IdleTimer"));
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 1000);
     timer->start();
-    QTRY_VERIFY_WITH_TIMEOUT(form.IdleCount() >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.idleCount() >= 1, 5000);
 }
 
 void TestResults::firstResetClearsDesignTexts()
 {
     m_school->setParam(2, 1, QStringLiteral("0"));
-    TFormMain &form = open();
-    form.IdleTick();
+    ResultsScreen &form = open();
+    form.idleTick();
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
-    form.IdleTick();
+    form.idleTick();
     verifyAllLabelsEmpty();
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.currentPersonId(), -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -405,35 +405,35 @@ void TestResults::characterBuffer()
     QFETCH(QString, typed);
     QFETCH(QString, buffer);
     m_school->setParam(2, 2, codeLength);
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     type(form, typed);
-    QCOMPARE(form.CodeBuffer(), buffer);
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.codeBuffer(), buffer);
+    QCOMPARE(form.currentPersonId(), -1);
     // Nothing is looked up before Enter.
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
 }
 
 void TestResults::everyCharacterEndsIdleness()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     for (const QChar key : {QChar('1'), QChar(8), QChar(9), QChar(27), QChar(' '), Enter}) {
         for (int i = 0; i < 3; ++i)
-            form.IdleTick();
-        QCOMPARE(form.IdleCount(), 3);
-        form.FormKeyPress(key);
-        QCOMPARE(form.IdleCount(), 0);
+            form.idleTick();
+        QCOMPARE(form.idleCount(), 3);
+        form.typeCharacter(key);
+        QCOMPARE(form.idleCount(), 0);
     }
 }
 
 void TestResults::bufferStaysBounded()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     for (int i = 0; i < 100000; ++i)
-        form.FormKeyPress(QChar('0' + i % 10));
-    QCOMPARE(form.CodeBuffer(), QStringLiteral("56789"));
-    form.FormKeyPress(Enter);
-    QCOMPARE(form.CodeBuffer(), QString());
+        form.typeCharacter(QChar('0' + i % 10));
+    QCOMPARE(form.codeBuffer(), QStringLiteral("56789"));
+    form.typeCharacter(Enter);
+    QCOMPARE(form.codeBuffer(), QString());
 }
 
 void TestResults::enterLooksUpTheCode_data()
@@ -478,16 +478,16 @@ void TestResults::enterLooksUpTheCode()
     QFETCH(QString, typed);
     QFETCH(QString, found);
     m_school->setParam(2, 2, codeLength);
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     enter(form, typed);
-    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.codeBuffer(), QString());
     if (found.isEmpty()) {
-        QCOMPARE(form.CurrentPersonID(), -1);
+        QCOMPARE(form.currentPersonId(), -1);
         verifyAllLabelsEmpty();
         QCOMPARE(cells1(), QStringList());
     } else {
-        QCOMPARE(form.CurrentPersonID(), id(found));
+        QCOMPARE(form.currentPersonId(), id(found));
         QVERIFY2(text("LabelPerson").startsWith(found + QStringLiteral("   ")),
                  qPrintable(text("LabelPerson")));
         QVERIFY(!cells1().isEmpty());
@@ -497,7 +497,7 @@ void TestResults::enterLooksUpTheCode()
 void TestResults::keysThroughFocusedGrid()
 {
     m_school->setParam(2, 2, QStringLiteral("40"));
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -510,13 +510,13 @@ void TestResults::keysThroughFocusedGrid()
     grid1->installEventFilter(&counter);
     QTest::keyClicks(grid1, QStringLiteral("12345"));
     // Each character once: a buffer of 40 would show any doubled one.
-    QCOMPARE(form.CodeBuffer(), QStringLiteral("12345"));
+    QCOMPARE(form.codeBuffer(), QStringLiteral("12345"));
     QCOMPARE(counter.presses, 5);
 
     QTest::keyClick(grid1, Qt::Key_Return);
     QCOMPARE(counter.presses, 6);
-    QCOMPARE(form.CodeBuffer(), QString());
-    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
 
@@ -527,34 +527,34 @@ void TestResults::keysThroughFocusedGrid()
     QTest::keyClick(grid1, Qt::Key_F1);
     QTest::keyClick(grid1, Qt::Key_Left);
     QCOMPARE(counter.presses, 9);
-    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.codeBuffer(), QString());
 
     // Typing goes on to page the same student.
     QTest::keyClicks(grid1, QStringLiteral("12345"));
     QTest::keyClick(grid1, Qt::Key_Enter);
     QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
-    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.codeBuffer(), QString());
     grid1->removeEventFilter(&counter);
 }
 
 void TestResults::keysWithNothingFocused()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
 
     QTest::keyClicks(target, QStringLiteral("x23456"));
-    QCOMPARE(form.CodeBuffer(), QStringLiteral("23456"));
+    QCOMPARE(form.codeBuffer(), QStringLiteral("23456"));
     QTest::keyClick(target, Qt::Key_Return);
-    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("23456")));
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("23456")));
     QCOMPARE(text("LabelPerson"), QStringLiteral("23456   เด็กหญิงมาลี   มีสุข"));
 }
 
 void TestResults::keysOfAnotherWindow()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QLineEdit other;
     other.show();
@@ -566,8 +566,8 @@ void TestResults::keysOfAnotherWindow()
     QTest::keyClicks(&other, QStringLiteral("12345"));
     QTest::keyClick(&other, Qt::Key_Return);
     QCOMPARE(other.text(), QStringLiteral("12345"));
-    QCOMPARE(form.CodeBuffer(), QString());
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(form.currentPersonId(), -1);
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
 }
 
@@ -576,24 +576,24 @@ void TestResults::keysOfAnotherWindow()
 
 void TestResults::clearDisplay()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     enter(form, QStringLiteral("12345"));
-    QCOMPARE(form.CurrentCurriculumID(), m_lower);
+    QCOMPARE(form.currentCurriculumId(), m_lower);
 
-    form.ClearDisplay();
+    form.clearDisplay();
     verifyAllLabelsEmpty();
-    QCOMPARE(form.CurrentCurriculumID(), -1);
+    QCOMPARE(form.currentCurriculumId(), -1);
     // Only the texts: the grids and the open list stay.
-    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
     QCOMPARE(cells1().size(), 3);
     QCOMPARE(cells2().size(), 2);
 }
 
 void TestResults::headerOfAStudent()
 {
-    TFormMain &form = open();
-    QCOMPARE(form.ShowPerson(QStringLiteral("12345")), id(QStringLiteral("12345")));
-    QCOMPARE(form.CurrentCurriculumID(), m_lower);
+    ResultsScreen &form = open();
+    QCOMPARE(form.showPerson(QStringLiteral("12345")), id(QStringLiteral("12345")));
+    QCOMPARE(form.currentCurriculumId(), m_lower);
     QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.3/1"));
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     const QStringList grades{"3.5", "3", "", "2.5", "4", "3.75", "1.5", "2", "3.08"};
@@ -603,10 +603,10 @@ void TestResults::headerOfAStudent()
     for (const char *name :
          {"LabelYear1", "LabelC1", "LabelGPA1", "LabelYear2", "LabelC2", "LabelGPA2"})
         QVERIFY2(text(name).isEmpty(), name);
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.currentPersonId(), -1);
 
-    QCOMPARE(form.ShowPerson(QStringLiteral("67890")), id(QStringLiteral("67890")));
-    QCOMPARE(form.CurrentCurriculumID(), m_science);
+    QCOMPARE(form.showPerson(QStringLiteral("67890")), id(QStringLiteral("67890")));
+    QCOMPARE(form.currentCurriculumId(), m_science);
     QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรวิทย์-คณิต  ชั้นม.4/1"));
     QCOMPARE(text("LabelPerson"), QStringLiteral("67890   นางสาวนภา   ฟ้าใส"));
 }
@@ -632,7 +632,7 @@ void TestResults::gradeTexts()
     m_school->setGroupGrades(m_lower, malee,
                              {value, value, value, value, value, value, value, value, value});
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     enter(form, QStringLiteral("23456"));
     for (const char *name : GradeLabels)
@@ -641,7 +641,7 @@ void TestResults::gradeTexts()
 
 void TestResults::gradesEmptyWithoutGroupRow()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     // First a student with grades, so that the labels have something to lose.
     enter(form, QStringLiteral("12345"));
     QCOMPARE(text("LabelThaiGPA"), QStringLiteral("3.5"));
@@ -659,18 +659,18 @@ void TestResults::gradesEmptyWithoutGroupRow()
 
 void TestResults::unknownCodeKeepsGridsAndPaging()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     const int somchai = id(QStringLiteral("12345"));
     enter(form, QStringLiteral("12345"));
     QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
     QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
 
     for (const QString &code : {QStringLiteral("99999"), QStringLiteral("56789")}) {
-        QCOMPARE(form.ShowPerson(code), -1);
+        QCOMPARE(form.showPerson(code), -1);
         enter(form, code);
         verifyAllLabelsEmpty();
-        QCOMPARE(form.CurrentCurriculumID(), -1);
-        QCOMPARE(form.CurrentPersonID(), somchai);
+        QCOMPARE(form.currentCurriculumId(), -1);
+        QCOMPARE(form.currentPersonId(), somchai);
         QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
         QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
     }
@@ -707,11 +707,11 @@ void TestResults::onlyTheCurrentYearsClassCounts()
     QFETCH(QDate, today);
     QFETCH(QString, code);
     QFETCH(QString, detail);
-    TFormMain &form = open(m_school->dir(), today);
+    ResultsScreen &form = open(m_school->dir(), today);
 
     enter(form, code);
     QCOMPARE(text("LabelDetail"), detail);
-    QCOMPARE(form.CurrentPersonID(), detail.isEmpty() ? -1 : id(code));
+    QCOMPARE(form.currentPersonId(), detail.isEmpty() ? -1 : id(code));
 }
 
 void TestResults::twoClassesInTheCurrentYear()
@@ -743,9 +743,9 @@ void TestResults::twoClassesInTheCurrentYear()
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("two-classes"));
 
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     enter(form, QStringLiteral("23456"));
-    QCOMPARE(form.CurrentPersonID(), malee);
+    QCOMPARE(form.currentPersonId(), malee);
     QVERIFY2(text("LabelDetail").endsWith(QStringLiteral("  ชั้น") + className),
              qPrintable(text("LabelDetail")));
     // The term list follows the curriculum of that same row.
@@ -841,7 +841,7 @@ void TestResults::paging()
     QFETCH(QString, year2);
     QFETCH(QStringList, cells2);
     QFETCH(QString, current);
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     for (const QString &code : codes)
         enter(form, code);
@@ -849,8 +849,8 @@ void TestResults::paging()
     QCOMPARE(this->cells1(), cells1);
     QCOMPARE(text("LabelYear2"), year2);
     QCOMPARE(this->cells2(), cells2);
-    QCOMPARE(form.CurrentPersonID(), current.isEmpty() ? -1 : id(current));
-    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.currentPersonId(), current.isEmpty() ? -1 : id(current));
+    QCOMPARE(form.codeBuffer(), QString());
     // The header belongs to the last code typed.
     const QString last = codes.constLast();
     if (id(last) != -1)
@@ -859,7 +859,7 @@ void TestResults::paging()
 
 void TestResults::termTotals()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     enter(form, QStringLiteral("12345"));
     QCOMPARE(text("LabelC1"), QStringLiteral("3"));
     QCOMPARE(text("LabelGPA1"), QStringLiteral("3.5"));
@@ -885,7 +885,7 @@ void TestResults::termTotalsMissing()
     m_school->setTermTotals(somsak, 2569, 1, 2.0, QVariant());
     m_school->setTermTotals(somsak, 2568, 1, 9.0, 9.0); // a term not in his list
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     enter(form, QStringLiteral("34567"));
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 2));
@@ -903,7 +903,7 @@ void TestResults::thirdTermCaption()
     m_school->addTerm(malee, m_lower, 2568, 3, {"ท21203"});
     m_school->setTermTotals(malee, 2568, 3, 1.0, 2.5);
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     enter(form, QStringLiteral("23456"));
     QCOMPARE(text("LabelYear1"), QStringLiteral("ปีการศึกษา 2568   "));
@@ -922,14 +922,14 @@ void TestResults::termWithoutTranscript()
     m_school->addTerm(wichai, m_lower, 2569, 1, {"ท22101", "ค22101"});
     m_school->setTermTotals(wichai, 2569, 1, 2.0, 3.5);
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     // The grid of the previous student is emptied too.
     enter(form, QStringLiteral("12345"));
     QCOMPARE(cells1().size(), 3);
 
     enter(form, QStringLiteral("45678"));
-    QCOMPARE(form.CurrentPersonID(), wichai);
+    QCOMPARE(form.currentPersonId(), wichai);
     QCOMPARE(cells1(), QStringList());
     QCOMPARE(text("LabelYear1"), QString());
     QCOMPARE(text("LabelC1"), QString());
@@ -940,7 +940,7 @@ void TestResults::termWithoutTranscript()
     QCOMPARE(text("LabelGPA2"), QStringLiteral("3.5"));
 
     enter(form, QStringLiteral("45678"));
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.currentPersonId(), -1);
     QCOMPARE(cells1(), QStringList());
     QCOMPARE(cells2(), QStringList());
 }
@@ -970,7 +970,7 @@ void TestResults::transcriptOrder()
     line(1, 1, "ท22101", 1.5, "2");
     line(1, 2, "ค22101", 1.0, "1");
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     enter(form, QStringLiteral("45678"));
     QCOMPARE(cells1(), (QStringList{"ท22101", "ท22102", "ค22101", "อ22101", "ก20201"}));
@@ -1003,41 +1003,41 @@ void TestResults::idleReset()
     QFETCH(int, resetTick);
     if (!timeOut.isNull())
         m_school->setParam(2, 1, timeOut);
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     const int somchai = id(QStringLiteral("12345"));
 
     enter(form, QStringLiteral("12345"));
-    QCOMPARE(form.IdleCount(), 0);
+    QCOMPARE(form.idleCount(), 0);
     for (int tick = 1; tick < resetTick; ++tick) {
-        form.IdleTick();
-        QCOMPARE(form.IdleCount(), tick);
+        form.idleTick();
+        QCOMPARE(form.idleCount(), tick);
     }
     // Not yet.
-    QCOMPARE(form.CurrentPersonID(), somchai);
+    QCOMPARE(form.currentPersonId(), somchai);
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
     QCOMPARE(cells1().size(), 3);
     QCOMPARE(cells2().size(), 2);
 
-    const int before = form.IdleCount();
-    form.IdleTick();
-    QCOMPARE(form.IdleCount(), before);
-    QCOMPARE(form.CurrentPersonID(), -1);
-    QCOMPARE(form.CurrentCurriculumID(), -1);
+    const int before = form.idleCount();
+    form.idleTick();
+    QCOMPARE(form.idleCount(), before);
+    QCOMPARE(form.currentPersonId(), -1);
+    QCOMPARE(form.currentCurriculumId(), -1);
     verifyAllLabelsEmpty();
     QCOMPARE(cells1(), QStringList());
     QCOMPARE(cells2(), QStringList());
 
     // Every later tick resets again and counts no further.
-    form.IdleTick();
-    form.IdleTick();
-    QCOMPARE(form.IdleCount(), before);
+    form.idleTick();
+    form.idleTick();
+    QCOMPARE(form.idleCount(), before);
     verifyAllLabelsEmpty();
 
     // The same code starts the list again.
     enter(form, QStringLiteral("12345"));
-    QCOMPARE(form.IdleCount(), 0);
-    QCOMPARE(form.CurrentPersonID(), somchai);
+    QCOMPARE(form.idleCount(), 0);
+    QCOMPARE(form.currentPersonId(), somchai);
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
     QCOMPARE(text("LabelYear2"), yearCaption(2568, 2));
     QCOMPARE(cells1().size(), 3);
@@ -1046,18 +1046,18 @@ void TestResults::idleReset()
 void TestResults::typedCharactersSurviveReset()
 {
     m_school->setParam(2, 1, QStringLiteral("0"));
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     enter(form, QStringLiteral("12345"));
     type(form, QStringLiteral("99"));
-    form.IdleTick();
-    form.IdleTick();
-    QCOMPARE(form.CurrentPersonID(), -1);
+    form.idleTick();
+    form.idleTick();
+    QCOMPARE(form.currentPersonId(), -1);
     QCOMPARE(text("LabelPerson"), QString());
-    QCOMPARE(form.CodeBuffer(), QStringLiteral("99"));
+    QCOMPARE(form.codeBuffer(), QStringLiteral("99"));
 
     enter(form, QStringLiteral("23456"));
-    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("23456")));
-    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("23456")));
+    QCOMPARE(form.codeBuffer(), QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1081,13 +1081,13 @@ void TestResults::injectionFindsNobody()
     const QString countPeople = QStringLiteral("SELECT COUNT(*) FROM ComMPerson");
     const QVariant people = m_school->scalar(countPeople);
     QCOMPARE(people.toInt(), 6);
-    TFormMain &form = open();
+    ResultsScreen &form = open();
 
     enter(form, code);
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.currentPersonId(), -1);
     verifyAllLabelsEmpty();
     QCOMPARE(cells1(), QStringList());
-    QCOMPARE(form.ShowPerson(code), -1);
+    QCOMPARE(form.showPerson(code), -1);
 
     QCOMPARE(m_school->scalar(countPeople), people);
     QCOMPARE(
@@ -1097,26 +1097,26 @@ void TestResults::injectionFindsNobody()
         1);
     // And the screen still works.
     enter(form, QStringLiteral("12345"));
-    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
 }
 
 void TestResults::databaseErrorPropagates()
 {
-    TFormMain &form = open();
+    ResultsScreen &form = open();
     QVERIFY(m_school->exec(QStringLiteral("DROP VIEW VRegGPASubjectGroup")));
 
     type(form, QStringLiteral("0012345"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, form.FormKeyPress(Enter));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, form.typeCharacter(Enter));
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.3/1"));
-    QCOMPARE(form.CodeBuffer(), QStringLiteral("12345"));
+    QCOMPARE(form.codeBuffer(), QStringLiteral("12345"));
 
     // Once the view is back, the same Enter works.
     QVERIFY(m_school->exec(QStringLiteral("CREATE VIEW VRegGPASubjectGroup AS "
                                           "SELECT * FROM GPAGroup")));
-    form.FormKeyPress(Enter);
-    QCOMPARE(form.CodeBuffer(), QString());
-    QCOMPARE(form.CurrentPersonID(), id(QStringLiteral("12345")));
+    form.typeCharacter(Enter);
+    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
     QCOMPARE(text("LabelThaiGPA"), QStringLiteral("3.5"));
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
 }
@@ -1192,15 +1192,15 @@ void TestResults::demoDatabase()
     }
     QVERIFY2(terms.size() >= 3, qPrintable(QString::number(terms.size())));
 
-    TFormMain &form = open(dir.path());
-    QCOMPARE(m_dm->CurrentYear(), 2569);
+    ResultsScreen &form = open(dir.path());
+    QCOMPARE(m_schoolDb->currentYear(), 2569);
     for (int page = 0; page * 2 < terms.size(); ++page) {
         enter(form, code);
         QVERIFY2(text("LabelPerson").startsWith(code + QStringLiteral("   ")),
                  qPrintable(text("LabelPerson")));
         QVERIFY(text("LabelDetail").startsWith(QStringLiteral("หลักสูตร")));
         QVERIFY(!text("LabelGPA").isEmpty());
-        QCOMPARE(form.CurrentPersonID(), personId);
+        QCOMPARE(form.currentPersonId(), personId);
         const Term &left = terms.at(page * 2);
         QCOMPARE(text("LabelYear1"), yearCaption(left.year, left.termId));
         QCOMPARE(cells1().size(), left.subjects);
@@ -1221,7 +1221,7 @@ void TestResults::demoDatabase()
     QCOMPARE(text("LabelYear2"), QString());
     QCOMPARE(cells1(), QStringList());
     QCOMPARE(cells2(), QStringList());
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.currentPersonId(), -1);
     enter(form, code);
     QCOMPARE(text("LabelYear1"), yearCaption(terms.at(0).year, terms.at(0).termId));
 }

@@ -1,9 +1,9 @@
 #include "robustsupport.h"
 
-#include "app/tapplication.h"
+#include "app/resultsapplication.h"
 #include "chrome/datagrid.h"
-#include "data/tdm.h"
-#include "display/tformmain.h"
+#include "data/schooldatabase.h"
+#include "display/resultsscreen.h"
 #include "schoolfixture.h"
 
 #include <QApplication>
@@ -269,14 +269,14 @@ QStringList DemoSchool::termCaptions(const QString &code) const
 
 ErrorBox::ErrorBox()
 {
-    TApplication::Instance()->setErrorPresenter(
+    ResultsApplication::current()->setErrorPresenter(
         [this](const QString &message) { messages << message; });
 }
 
 ErrorBox::~ErrorBox()
 {
     // Any later error lands nowhere rather than in a blocking box.
-    TApplication::Instance()->setErrorPresenter([](const QString &) {});
+    ResultsApplication::current()->setErrorPresenter([](const QString &) {});
 }
 
 // -------------------------------------------------------------------------------------------
@@ -290,22 +290,22 @@ RunningDisplay::RunningDisplay(const QString &dir, const QDate &today)
 RunningDisplay::~RunningDisplay()
 {
     m_form.reset();
-    m_dm.reset();
+    m_schoolDb.reset();
     m_cwd.reset();
 }
 
 bool RunningDisplay::start()
 {
-    m_dm = std::make_unique<TDM>();
+    m_schoolDb = std::make_unique<SchoolDatabase>();
     const QDate today = m_today;
-    m_dm->setClock([today] { return today; });
+    m_schoolDb->setClock([today] { return today; });
     try {
-        m_dm->DataModuleCreate();
+        m_schoolDb->open();
     } catch (...) {
-        TApplication::Instance()->HandleException();
+        ResultsApplication::current()->showCurrentError();
     }
-    m_form = std::make_unique<TFormMain>(*m_dm);
-    m_form->findChild<QTimer *>(QStringLiteral("Timer2"))->stop();
+    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    m_form->findChild<QTimer *>(QStringLiteral("IdleTimer"))->stop();
     m_form->show();
     if (!QTest::qWaitForWindowExposed(m_form.get()))
         return false;

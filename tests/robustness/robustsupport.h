@@ -14,8 +14,8 @@
 
 class CurrentDirectory;
 class QWidget;
-class TDM;
-class TFormMain;
+class SchoolDatabase;
+class ResultsScreen;
 
 namespace Robust {
 
@@ -77,9 +77,9 @@ public:
     QStringList messages;
 };
 
-// The program as RunResultsDisplay starts it, without running its event loop: the data module
+// The program as runResultsDisplay starts it, without running its event loop: the school database
 // created inside the start-up handler, then the main form shown and made the active window.
-// Timer2 is stopped; the tests tick it themselves.
+// The idle timer is stopped; the tests tick it themselves.
 class RunningDisplay
 {
 public:
@@ -91,8 +91,8 @@ public:
     // False when the form could not become the active window.
     bool start();
 
-    TDM &dm() const { return *m_dm; }
-    TFormMain &form() const { return *m_form; }
+    SchoolDatabase &schoolDb() const { return *m_schoolDb; }
+    ResultsScreen &form() const { return *m_form; }
 
     // Where a key typed now goes: the focused control of the main window, or the window.
     QWidget *keyTarget() const;
@@ -115,8 +115,8 @@ public:
 private:
     std::unique_ptr<CurrentDirectory> m_cwd;
     QDate m_today;
-    std::unique_ptr<TDM> m_dm;
-    std::unique_ptr<TFormMain> m_form;
+    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<ResultsScreen> m_form;
 };
 
 // Bytes the process holds: the heap in use under AddressSanitizer (freed blocks wait in its

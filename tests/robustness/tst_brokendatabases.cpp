@@ -1,6 +1,6 @@
-#include "app/tapplication.h"
-#include "data/tdm.h"
-#include "display/tformmain.h"
+#include "app/resultsapplication.h"
+#include "data/schooldatabase.h"
+#include "display/resultsscreen.h"
 #include "robustsupport.h"
 
 #include <QTest>
@@ -357,10 +357,10 @@ void TestBrokenDatabases::lookupOnBrokenSchool()
         QCOMPARE(atStart.size(), 1);
         QVERIFY2(atStart.first().contains(startupError), qPrintable(atStart.first()));
     }
-    QCOMPARE(display.dm().CurrentYear(), year);
-    QCOMPARE(display.dm().SchoolName(), expanded(school, values));
-    QCOMPARE(display.form().TimeOut(), timeOut);
-    QCOMPARE(display.form().CodeLength(), codeLength);
+    QCOMPARE(display.schoolDb().currentYear(), year);
+    QCOMPARE(display.schoolDb().schoolName(), expanded(school, values));
+    QCOMPARE(display.form().timeOut(), timeOut);
+    QCOMPARE(display.form().codeLength(), codeLength);
 
     display.enter(code);
     const QStringList atLookup = box.messages.mid(atStart.size());
@@ -389,13 +389,13 @@ void TestBrokenDatabases::lookupOnBrokenSchool()
     const QStringList cells = display.gridRow("GridTranscript1", 0);
     QVERIFY2(cellsMatch(line1, cells), qPrintable(cells.join(QLatin1Char('|'))));
     // A look-up that failed keeps the code, so that Enter alone tries again.
-    QCOMPARE(display.form().CodeBuffer(), lookupError.isEmpty() ? QString() : code);
+    QCOMPARE(display.form().codeBuffer(), lookupError.isEmpty() ? QString() : code);
 
     // The program goes on: the window is still up and active, and the same code again is
     // answered, with at most one error box.
     QVERIFY(display.form().isVisible());
     QVERIFY(display.form().isActiveWindow());
-    QVERIFY(!TApplication::Instance()->TerminateRequested());
+    QVERIFY(!ResultsApplication::current()->terminateRequested());
     const qsizetype before = box.messages.size();
     display.enter(code);
     QVERIFY2(box.messages.size() - before <= 1, qPrintable(described(box.messages)));
@@ -454,7 +454,7 @@ void TestBrokenDatabases::sameCodeAfterRepair()
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
+    ResultsApplication app(argc, argv);
     TestBrokenDatabases test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,6 @@
-#include "app/tapplication.h"
-#include "data/tdm.h"
-#include "display/tformmain.h"
+#include "app/resultsapplication.h"
+#include "data/schooldatabase.h"
+#include "display/resultsscreen.h"
 #include "robustsupport.h"
 
 #include <QFile>
@@ -270,13 +270,13 @@ void TestFaults::fileGoesAway()
 
     // The program is still there, whatever the database did.
     QVERIFY(display.form().isVisible());
-    QVERIFY(!TApplication::Instance()->TerminateRequested());
+    QVERIFY(!ResultsApplication::current()->terminateRequested());
     QVERIFY(!quitting);
 }
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
+    ResultsApplication app(argc, argv);
     TestFaults test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,6 @@
-#include "app/tapplication.h"
-#include "data/tdm.h"
-#include "display/tformmain.h"
+#include "app/resultsapplication.h"
+#include "data/schooldatabase.h"
+#include "display/resultsscreen.h"
 #include "robustsupport.h"
 
 #include <QElapsedTimer>
@@ -83,8 +83,8 @@ void TestHostileInput::megabyteWithoutEnter()
     ErrorBox box;
     RunningDisplay display(demo.dir());
     QVERIFY(display.start());
-    TFormMain &form = display.form();
-    QCOMPARE(form.CodeLength(), 5);
+    ResultsScreen &form = display.form();
+    QCOMPARE(form.codeLength(), 5);
 
     QString chunk;
     while (chunk.size() < Chunk)
@@ -100,13 +100,13 @@ void TestHostileInput::megabyteWithoutEnter()
     while (typed < Megabyte) {
         display.typeAtOnce(chunk);
         typed += Chunk;
-        QVERIFY2(form.CodeBuffer().size() <= form.CodeLength(),
-                 qPrintable(QString::number(form.CodeBuffer().size())));
+        QVERIFY2(form.codeBuffer().size() <= form.codeLength(),
+                 qPrintable(QString::number(form.codeBuffer().size())));
     }
     // And a few thousand single key presses, as a held-down key gives them.
     for (int i = 0; i < 200; ++i)
         display.type(pattern);
-    QVERIFY(form.CodeBuffer().size() <= form.CodeLength());
+    QVERIFY(form.codeBuffer().size() <= form.codeLength());
     const qint64 after = memoryInUse();
 
     qInfo("%lld characters typed in %lld ms", qint64(typed + 200 * pattern.size()),
@@ -124,9 +124,9 @@ void TestHostileInput::megabyteWithoutEnter()
 
     // Enter looks up only the last CodeLength characters: nobody.
     display.pressEnter();
-    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.codeBuffer(), QString());
     QCOMPARE(display.text("LabelPerson"), QString());
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.currentPersonId(), -1);
     QVERIFY2(box.messages.isEmpty(), qPrintable(described(box.messages)));
 
     // The screen still answers.
@@ -194,19 +194,19 @@ void TestHostileInput::hostileCodeFindsNobody()
     ErrorBox box;
     RunningDisplay display(demo.dir());
     QVERIFY(display.start());
-    TFormMain &form = display.form();
-    QCOMPARE(form.CodeLength(), codeLength);
+    ResultsScreen &form = display.form();
+    QCOMPARE(form.codeLength(), codeLength);
 
     display.type(code);
-    QCOMPARE(form.CodeBuffer(), code.right(codeLength));
+    QCOMPARE(form.codeBuffer(), code.right(codeLength));
     display.pressEnter();
     QVERIFY2(box.messages.isEmpty(), qPrintable(described(box.messages)));
-    QCOMPARE(form.CodeBuffer(), QString());
-    QCOMPARE(form.CurrentPersonID(), -1);
+    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(form.currentPersonId(), -1);
     QCOMPARE(display.text("LabelPerson"), QString());
     QCOMPARE(display.text("LabelDetail"), QString());
     QCOMPARE(display.gridRows("GridTranscript1"), 0);
-    QCOMPARE(form.ShowPerson(code), -1);
+    QCOMPARE(form.showPerson(code), -1);
     verifyUnchanged(demo, fingerprint, counts);
 
     // And the screen still works.
@@ -238,24 +238,24 @@ void TestHostileInput::controlCharacters()
     ErrorBox box;
     RunningDisplay display(demo.dir());
     QVERIFY(display.start());
-    TFormMain &form = display.form();
+    ResultsScreen &form = display.form();
     const QString real = demo.summary().sampleCodes.value(0);
 
     // A whole code of it; carriage return is Enter itself and looks up the empty buffer.
-    for (int i = 0; i < form.CodeLength(); ++i)
-        form.FormKeyPress(key);
-    QCOMPARE(form.CodeBuffer(), key == Enter ? QString() : QString(form.CodeLength(), key));
-    form.FormKeyPress(Enter);
-    QCOMPARE(form.CodeBuffer(), QString());
+    for (int i = 0; i < form.codeLength(); ++i)
+        form.typeCharacter(key);
+    QCOMPARE(form.codeBuffer(), key == Enter ? QString() : QString(form.codeLength(), key));
+    form.typeCharacter(Enter);
+    QCOMPARE(form.codeBuffer(), QString());
     QCOMPARE(display.text("LabelPerson"), QString());
 
     // Around a real code: before it, it scrolls out; inside or after it, no student matches.
     const QString variants[] = {key + real, real.left(2) + key + real.mid(2), real + key};
     for (const QString &typed : variants) {
         for (const QChar c : typed)
-            form.FormKeyPress(c);
-        form.FormKeyPress(Enter);
-        QCOMPARE(form.CodeBuffer(), QString());
+            form.typeCharacter(c);
+        form.typeCharacter(Enter);
+        QCOMPARE(form.codeBuffer(), QString());
     }
     QVERIFY2(box.messages.isEmpty(), qPrintable(described(box.messages)));
     // The last code, the real one followed by the character, is nobody's.
@@ -268,7 +268,7 @@ void TestHostileInput::controlCharacters()
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
+    ResultsApplication app(argc, argv);
     TestHostileInput test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,6 +1,6 @@
-#include "app/tapplication.h"
-#include "data/tdm.h"
-#include "display/tformmain.h"
+#include "app/resultsapplication.h"
+#include "data/schooldatabase.h"
+#include "display/resultsscreen.h"
 #include "robustsupport.h"
 
 #include <QElapsedTimer>
@@ -79,9 +79,9 @@ void TestSoak::tenThousandLookups()
     ErrorBox box;
     RunningDisplay display(demo.dir());
     QVERIFY(display.start());
-    TFormMain &form = display.form();
-    QCOMPARE(form.CodeLength(), 5);
-    const int resetTicks = form.TimeOut() + 2;
+    ResultsScreen &form = display.form();
+    QCOMPARE(form.codeLength(), 5);
+    const int resetTicks = form.timeOut() + 2;
 
     PagingModel model;
     qint64 memoryAtWarmUp = -1;
@@ -91,8 +91,8 @@ void TestSoak::tenThousandLookups()
     for (int i = 0; i < Lookups; ++i) {
         const QString &code = codes.at((i / SameCodeRepeats) % codes.size());
         for (const QChar key : code)
-            form.FormKeyPress(key);
-        form.FormKeyPress(Enter);
+            form.typeCharacter(key);
+        form.typeCharacter(Enter);
 
         const PagingModel::Page page = model.lookUp(code, terms.value(code));
         const QString at = QStringLiteral("look-up %1 of %2").arg(i).arg(code);
@@ -106,11 +106,11 @@ void TestSoak::tenThousandLookups()
 
         if ((i + 1) % ResetEvery == 0) {
             for (int tick = 0; tick < resetTicks; ++tick)
-                form.IdleTick();
+                form.idleTick();
             model.reset();
             ++resets;
             QVERIFY2(display.text("LabelPerson").isEmpty(), qPrintable(at));
-            QCOMPARE(form.CurrentPersonID(), -1);
+            QCOMPARE(form.currentPersonId(), -1);
         }
         if (i + 1 == WarmUp)
             memoryAtWarmUp = memoryInUse();
@@ -130,7 +130,7 @@ void TestSoak::tenThousandLookups()
 
     // At the end, the screen is as fresh as at the start: one look-up shows the first page.
     for (int tick = 0; tick < resetTicks; ++tick)
-        form.IdleTick();
+        form.idleTick();
     const QString &last = codes.constLast();
     display.enter(last);
     QCOMPARE(display.text("LabelPerson"), people.value(last));
@@ -139,13 +139,13 @@ void TestSoak::tenThousandLookups()
     QCOMPARE(display.text("LabelYear2"), terms.value(last).value(1));
     QVERIFY(display.gridRows("GridTranscript1") > 0);
     QVERIFY(!display.text("LabelGPA").isEmpty());
-    QCOMPARE(form.CodeBuffer(), QString());
+    QCOMPARE(form.codeBuffer(), QString());
     QCOMPARE(box.messages, QStringList());
 }
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
+    ResultsApplication app(argc, argv);
     TestSoak test;
     return QTest::qExec(&test, argc, argv);
 }

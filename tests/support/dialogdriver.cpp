@@ -1,7 +1,7 @@
 #include "dialogdriver.h"
 
 #include "chrome/picturebutton.h"
-#include "dialogs/tformdialogdbconfig.h"
+#include "dialogs/databasesettingsdialog.h"
 
 #include <QApplication>
 #include <QTest>
@@ -17,7 +17,7 @@ DialogDriver::DialogDriver(Action action)
 
 void DialogDriver::poll()
 {
-    auto *dialog = qobject_cast<TFormDialogDBConfig *>(QApplication::activeModalWidget());
+    auto *dialog = qobject_cast<DatabaseSettingsDialog *>(QApplication::activeModalWidget());
     // Clicks reach a window only once the window system shows it.
     if (!dialog || dialog->property("driven").toBool() || !dialog->isVisible() ||
         !dialog->windowHandle() || !dialog->windowHandle()->isExposed())

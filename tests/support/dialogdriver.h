@@ -5,14 +5,14 @@
 
 #include <functional>
 
-class TFormDialogDBConfig;
+class DatabaseSettingsDialog;
 
 // Acts on each settings dialog once it is up and modal, as a user at the screen would, so a test
 // never blocks on a modal loop.
 class DialogDriver : public QObject
 {
 public:
-    using Action = std::function<void(TFormDialogDBConfig *dialog, int count)>;
+    using Action = std::function<void(DatabaseSettingsDialog *dialog, int count)>;
 
     explicit DialogDriver(Action action);
 

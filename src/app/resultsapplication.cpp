@@ -1,53 +1,53 @@
-#include "app/tapplication.h"
+#include "app/resultsapplication.h"
 
 #include "data/apperror.h"
 
 #include <QMessageBox>
 #include <QTimer>
 
-TApplication::TApplication(int &argc, char **argv)
+ResultsApplication::ResultsApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("results-display"));
-    setApplicationDisplayName(Title());
+    setApplicationDisplayName(title());
 }
 
-QString TApplication::Title()
+QString ResultsApplication::title()
 {
     return QStringLiteral("แสดงผลการเรียน");
 }
 
-TApplication *TApplication::Instance()
+ResultsApplication *ResultsApplication::current()
 {
-    return qobject_cast<TApplication *>(QCoreApplication::instance());
+    return qobject_cast<ResultsApplication *>(QCoreApplication::instance());
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+bool ResultsApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        HandleException();
+        showCurrentError();
         return false;
     }
 }
 
-void TApplication::ShowException(const QString &message)
+void ResultsApplication::showError(const QString &message)
 {
     if (m_presenter) {
         m_presenter(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, Title(), message, QMessageBox::Ok, activeWindow());
+    QMessageBox box(QMessageBox::Critical, title(), message, QMessageBox::Ok, activeWindow());
     box.exec();
 }
 
-void TApplication::HandleException()
+void ResultsApplication::showCurrentError()
 {
-    ShowException(MessageOf(std::current_exception()));
+    showError(messageOf(std::current_exception()));
 }
 
-QString TApplication::MessageOf(std::exception_ptr error)
+QString ResultsApplication::messageOf(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -60,14 +60,14 @@ QString TApplication::MessageOf(std::exception_ptr error)
     }
 }
 
-void TApplication::Terminate()
+void ResultsApplication::requestTerminate()
 {
     m_terminateRequested = true;
     if (m_running)
         quit();
 }
 
-int TApplication::Run()
+int ResultsApplication::run()
 {
     m_running = true;
     if (m_terminateRequested)

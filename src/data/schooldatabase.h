@@ -9,10 +9,10 @@
 class DbConnection;
 class DbQuery;
 
-// The data module: owns the one connection, reads Config.ini, the system parameters and the
+// The school database: owns the one connection, reads Config.ini, the system parameters and the
 // school record. It knows no widgets; what happens when the database cannot be opened is
 // decided by the recovery function the start-up code hands in.
-class TDM : public QObject
+class SchoolDatabase : public QObject
 {
     Q_OBJECT
 
@@ -22,36 +22,36 @@ public:
     using RecoveryHandler = std::function<bool(const QString &failure)>;
     using Clock = std::function<QDate()>;
 
-    explicit TDM(QObject *parent = nullptr);
-    ~TDM() override;
+    explicit SchoolDatabase(QObject *parent = nullptr);
+    ~SchoolDatabase() override;
 
     void setRecoveryHandler(RecoveryHandler handler) { m_recover = std::move(handler); }
     void setClock(Clock clock) { m_today = std::move(clock); }
 
-    void DataModuleCreate();
-    void ConnectDatabase();
-    void ApplyConnectionSettings();
-    QString ReadParam(int paramId, int paramIndex);
-    void LoadSchoolInfo();
+    void open();
+    void connectDatabase();
+    void applyConnectionSettings();
+    QString readParam(int paramId, int paramIndex);
+    void loadSchoolInfo();
 
-    const QString &AppDir() const { return m_appDir; }
-    const QString &SchoolName() const { return m_schoolName; }
-    int CurrentYear() const { return m_currentYear; }
-    QString ConfigPath() const;
+    const QString &appDir() const { return m_appDir; }
+    const QString &schoolName() const { return m_schoolName; }
+    int currentYear() const { return m_currentYear; }
+    QString configPath() const;
 
-    DbConnection *DBConnection() const { return m_connection; }
-    DbQuery *QuerySchool() const { return m_querySchool; }
-    DbQuery *QueryParam() const { return m_queryParam; }
+    DbConnection *connection() const { return m_connection; }
+    DbQuery *schoolQuery() const { return m_querySchool; }
+    DbQuery *paramQuery() const { return m_queryParam; }
 
     // Joins a folder and a name with the platform's separator.
-    static QString JoinPath(const QString &dir, const QString &name);
+    static QString joinPath(const QString &dir, const QString &name);
     // A value with a backslash is used unchanged; elsewhere than on Windows an absolute path is
     // too. Any other value names a file in appDir.
-    static QString ResolveDatabaseFile(const QString &appDir, const QString &value);
-    static QString DefaultOdbcDriver();
+    static QString resolveDatabaseFile(const QString &appDir, const QString &value);
+    static QString defaultOdbcDriver();
     // Which academic year (Buddhist Era) a date falls in, given the school's term starts as
     // "dd/MM" texts; compared as texts, exactly as the school record is read.
-    static int AcademicYear(const QDate &today, const QString &term1Date, const QString &term2Date);
+    static int academicYear(const QDate &today, const QString &term1Date, const QString &term2Date);
 
 private:
     DbConnection *m_connection;

@@ -1,14 +1,14 @@
-#include "display/tformmain.h"
+#include "display/resultsscreen.h"
 
-#include "app/tapplication.h"
+#include "app/resultsapplication.h"
 #include "chrome/skinfonts.h"
 #include "data/dbquery.h"
 #include "data/dbquerymodel.h"
+#include "data/schooldatabase.h"
 #include "data/statements.h"
-#include "data/strtointdef.h"
-#include "data/tdm.h"
-#include "dialogs/tformdialogdbconfig.h"
-#include "ui_tformmain.h"
+#include "data/tointor.h"
+#include "dialogs/databasesettingsdialog.h"
+#include "ui_resultsscreen.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,24 +34,24 @@ QString termCaption(int termId)
 
 } // namespace
 
-TFormMain::TFormMain(TDM &dm, QWidget *parent)
-    : TFormMasterMain(dm, parent)
-    , m_dm(dm)
-    , m_ui(std::make_unique<Ui::TFormMain>())
+ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
+    : SkinnedMainWindow(schoolDb, parent)
+    , m_schoolDb(schoolDb)
+    , m_ui(std::make_unique<Ui::ResultsScreen>())
     , m_queryPerson(makeQuery("QueryPerson", &Statements::person))
     , m_queryGPAGroup(makeQuery("QueryGPAGroup", &Statements::gpaGroup))
     , m_queryYear(makeQuery("QueryYear", &Statements::termList))
     , m_queryTr1(makeQuery("QueryTr1", &Statements::transcript))
     , m_queryTr2(makeQuery("QueryTr2", &Statements::transcript))
     , m_queryGPA(makeQuery("QueryGPA", &Statements::termTotals))
-    , m_dsTr1(new DbQueryModel(m_queryTr1, this))
-    , m_dsTr2(new DbQueryModel(m_queryTr2, this))
-    , m_timer2(new QTimer(this))
+    , m_transcriptModel1(new DbQueryModel(m_queryTr1, this))
+    , m_transcriptModel2(new DbQueryModel(m_queryTr2, this))
+    , m_idleTimer(new QTimer(this))
 {
-    setObjectName(QStringLiteral("FormMain"));
+    setObjectName(QStringLiteral("ResultsScreen"));
     setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
-    m_dsTr1->setObjectName(QStringLiteral("DSTr1"));
-    m_dsTr2->setObjectName(QStringLiteral("DSTr2"));
+    m_transcriptModel1->setObjectName(QStringLiteral("TranscriptModel1"));
+    m_transcriptModel2->setObjectName(QStringLiteral("TranscriptModel2"));
 
     auto *panelMain = new QWidget;
     m_ui->setupUi(panelMain);
@@ -63,31 +63,31 @@ TFormMain::TFormMain(TDM &dm, QWidget *parent)
             label->adjustSize();
     setUpGrids();
 
-    connect(BtnMenu(), &PictureButton::clicked, this,
-            [this] { TApplication::Guarded([this] { BtnMenuClick(); }); });
+    connect(menuButton(), &PictureButton::clicked, this,
+            [this] { ResultsApplication::guarded([this] { openSettings(); }); });
 
     // Key preview: the form sees every character first, whichever control has the focus.
     qApp->installEventFilter(this);
-    m_timer2->setObjectName(QStringLiteral("Timer2"));
-    m_timer2->setInterval(1000);
-    connect(m_timer2, &QTimer::timeout, this,
-            [this] { TApplication::Guarded([this] { IdleTick(); }); });
-    m_timer2->start();
+    m_idleTimer->setObjectName(QStringLiteral("IdleTimer"));
+    m_idleTimer->setInterval(1000);
+    connect(m_idleTimer, &QTimer::timeout, this,
+            [this] { ResultsApplication::guarded([this] { idleTick(); }); });
+    m_idleTimer->start();
 }
 
-TFormMain::~TFormMain()
+ResultsScreen::~ResultsScreen()
 {
     qApp->removeEventFilter(this);
 }
 
-DbQuery *TFormMain::makeQuery(const char *name, QString (*statement)(SqlDialect))
+DbQuery *ResultsScreen::makeQuery(const char *name, QString (*statement)(SqlDialect))
 {
-    auto *query = new DbQuery(m_dm.DBConnection(), statement, this);
+    auto *query = new DbQuery(m_schoolDb.connection(), statement, this);
     query->setObjectName(QLatin1String(name));
     return query;
 }
 
-void TFormMain::setUpGrids()
+void ResultsScreen::setUpGrids()
 {
     const QList<DataGrid::Column> columns{
         {QStringLiteral("รหัสวิชา"), QStringLiteral("ReportSubjectCode"), Qt::AlignHCenter, 50},
@@ -97,22 +97,22 @@ void TFormMain::setUpGrids()
     };
     const auto setUp = [&](DataGrid *grid, DbQueryModel *source) {
         grid->setColumns(columns);
-        grid->setStyles(GridHeader(), GridContentEven(), GridContentOdd(), GridSelection(),
-                        GridContentEven(), GridContentOdd());
+        grid->setStyles(gridHeader(), gridContentEven(), gridContentOdd(), gridSelection(),
+                        gridContentEven(), gridContentOdd());
         grid->setSourceModel(source);
     };
-    setUp(m_ui->GridTranscript1, m_dsTr1);
-    setUp(m_ui->GridTranscript2, m_dsTr2);
+    setUp(m_ui->GridTranscript1, m_transcriptModel1);
+    setUp(m_ui->GridTranscript2, m_transcriptModel2);
 }
 
-void TFormMain::setCaption(QLabel *label, const QString &text)
+void ResultsScreen::setCaption(QLabel *label, const QString &text)
 {
     label->setText(text);
     if (label->property(AutoSizeToText).toBool())
         label->adjustSize();
 }
 
-bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !isActiveWindow())
         return false;
@@ -125,35 +125,35 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
     QString text = keyEvent->text();
     if (text.isEmpty() && (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter))
         text = CarriageReturn;
-    TApplication::Guarded([&] {
+    ResultsApplication::guarded([&] {
         for (const QChar key : text)
-            FormKeyPress(key);
+            typeCharacter(key);
     });
     return false;
 }
 
-void TFormMain::showEvent(QShowEvent *event)
+void ResultsScreen::showEvent(QShowEvent *event)
 {
-    TFormMasterMain::showEvent(event);
+    SkinnedMainWindow::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        startSession();
 }
 
-void TFormMain::FormShow()
+void ResultsScreen::startSession()
 {
-    LoadParams();
+    loadParameters();
     m_idleCount = 0;
     m_currentPersonId = -1;
     m_codeBuffer.clear();
 }
 
-void TFormMain::LoadParams()
+void ResultsScreen::loadParameters()
 {
-    m_timeOut = StrToIntDef(m_dm.ReadParam(2, 1), 60);
-    m_codeLength = StrToIntDef(m_dm.ReadParam(2, 2), 5);
+    m_timeOut = toIntOr(m_schoolDb.readParam(2, 1), 60);
+    m_codeLength = toIntOr(m_schoolDb.readParam(2, 2), 5);
 }
 
-void TFormMain::FormKeyPress(QChar key)
+void ResultsScreen::typeCharacter(QChar key)
 {
     m_idleCount = 0;
     if (key != CarriageReturn) {
@@ -162,22 +162,22 @@ void TFormMain::FormKeyPress(QChar key)
         return;
     }
     keepLastCodeCharacters();
-    const int personId = ShowPerson(m_codeBuffer);
+    const int personId = showPerson(m_codeBuffer);
     if (personId != -1)
-        ShowTranscripts(personId, m_currentPersonId != personId);
+        showTranscripts(personId, m_currentPersonId != personId);
     m_codeBuffer.clear();
 }
 
 // Only the last CodeLength characters ever count, so no more are kept: a stuck key or a scanner
 // without Enter cannot grow the buffer.
-void TFormMain::keepLastCodeCharacters()
+void ResultsScreen::keepLastCodeCharacters()
 {
     const int keep = qMax(m_codeLength, 0);
     if (m_codeBuffer.size() > keep)
         m_codeBuffer = m_codeBuffer.right(keep);
 }
 
-void TFormMain::ClearDisplay()
+void ResultsScreen::clearDisplay()
 {
     m_currentCurriculumId = -1;
     for (QLabel *label :
@@ -188,13 +188,13 @@ void TFormMain::ClearDisplay()
         setCaption(label, QString());
 }
 
-int TFormMain::ShowPerson(const QString &code)
+int ResultsScreen::showPerson(const QString &code)
 {
-    ClearDisplay();
+    clearDisplay();
     int result = -1;
     if (m_queryPerson->isActive())
         m_queryPerson->close();
-    m_queryPerson->setParam(0, m_dm.CurrentYear());
+    m_queryPerson->setParam(0, m_schoolDb.currentYear());
     m_queryPerson->setParam(1, code);
     m_queryPerson->open();
     if (!m_queryPerson->isEmpty()) {
@@ -234,7 +234,7 @@ int TFormMain::ShowPerson(const QString &code)
     return result;
 }
 
-void TFormMain::ShowTranscripts(int personId, bool freshList)
+void ResultsScreen::showTranscripts(int personId, bool freshList)
 {
     m_currentPersonId = personId;
     if (m_queryTr1->isActive())
@@ -261,26 +261,26 @@ void TFormMain::ShowTranscripts(int personId, bool freshList)
         clearTerm(m_ui->LabelYear1, m_ui->LabelGPA1, m_ui->LabelC1);
         m_currentPersonId = -1;
     } else {
-        ShowTerm(m_queryTr1, personId, m_ui->LabelYear1, m_ui->LabelGPA1, m_ui->LabelC1);
+        showTerm(m_queryTr1, personId, m_ui->LabelYear1, m_ui->LabelGPA1, m_ui->LabelC1);
         m_queryYear->next();
     }
 
     if (m_queryYear->eof()) {
         clearTerm(m_ui->LabelYear2, m_ui->LabelGPA2, m_ui->LabelC2);
     } else {
-        ShowTerm(m_queryTr2, personId, m_ui->LabelYear2, m_ui->LabelGPA2, m_ui->LabelC2);
+        showTerm(m_queryTr2, personId, m_ui->LabelYear2, m_ui->LabelGPA2, m_ui->LabelC2);
         m_queryYear->next();
     }
 }
 
-void TFormMain::clearTerm(QLabel *labelYear, QLabel *labelGPA, QLabel *labelC)
+void ResultsScreen::clearTerm(QLabel *labelYear, QLabel *labelGPA, QLabel *labelC)
 {
     setCaption(labelC, QString());
     setCaption(labelGPA, QString());
     setCaption(labelYear, QString());
 }
 
-void TFormMain::ShowTerm(
+void ResultsScreen::showTerm(
     DbQuery *transcript, int personId, QLabel *labelYear, QLabel *labelGPA, QLabel *labelC)
 {
     const QVariant academicYear = m_queryYear->field(QStringLiteral("AcademicYear"));
@@ -316,13 +316,13 @@ void TFormMain::ShowTerm(
 }
 
 // What the dialog saves takes effect at the next start: nothing is re-read here.
-void TFormMain::BtnMenuClick()
+void ResultsScreen::openSettings()
 {
-    auto *dialog = new TFormDialogDBConfig(m_dm, this);
-    dialog->Execute();
+    auto *dialog = new DatabaseSettingsDialog(m_schoolDb, this);
+    dialog->execute();
 }
 
-void TFormMain::IdleTick()
+void ResultsScreen::idleTick()
 {
     if (m_idleCount <= m_timeOut) {
         ++m_idleCount;
@@ -331,6 +331,6 @@ void TFormMain::IdleTick()
     for (DbQuery *query : {m_queryPerson, m_queryTr1, m_queryTr2})
         if (query->isActive())
             query->close();
-    ClearDisplay();
+    clearDisplay();
     m_currentPersonId = -1;
 }

@@ -1,6 +1,6 @@
-#include "data/strtointdef.h"
+#include "data/tointor.h"
 
-int StrToIntDef(const QString &text, int defaultValue)
+int toIntOr(const QString &text, int defaultValue)
 {
     qsizetype start = 0;
     while (start < text.size() && text.at(start) == QLatin1Char(' '))

@@ -1,9 +1,9 @@
-#include "chrome/tformmastermain.h"
+#include "chrome/skinnedmainwindow.h"
 
 #include "chrome/clockface.h"
 #include "chrome/skinfonts.h"
-#include "data/tdm.h"
-#include "ui_tformmastermain.h"
+#include "data/schooldatabase.h"
+#include "ui_skinnedmainwindow.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -20,7 +20,7 @@ static void initSkin()
     Q_INIT_RESOURCE(skin);
 }
 
-void TFormMasterMain::initSkinResources()
+void SkinnedMainWindow::initSkinResources()
 {
     initSkin();
 }
@@ -37,10 +37,10 @@ GridStyle gridStyle(int background, int text)
 
 } // namespace
 
-TFormMasterMain::TFormMasterMain(TDM &dm, QWidget *parent)
+SkinnedMainWindow::SkinnedMainWindow(SchoolDatabase &schoolDb, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
-    , m_frame(std::make_unique<Ui::TFormMasterMain>())
-    , m_timer1(new QTimer(this))
+    , m_frame(std::make_unique<Ui::SkinnedMainWindow>())
+    , m_clockTimer(new QTimer(this))
     , m_now([] { return QTime::currentTime(); })
     , m_gridHeader(gridStyle(1051659, 4902399))
     , m_gridSelection(gridStyle(9295359, 0))
@@ -50,39 +50,39 @@ TFormMasterMain::TFormMasterMain(TDM &dm, QWidget *parent)
     initSkinResources();
     m_frame->setupUi(this);
     raiseFreeChildren(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(1000);
+    m_clockTimer->setObjectName(QStringLiteral("ClockTimer"));
+    m_clockTimer->setInterval(1000);
     m_gridHeader.font = SkinFonts::tahoma(11);
     m_gridHeader.hasFont = true;
     m_gridHeader.picture = QPixmap(QStringLiteral(":/skin/grid-header.png"));
     SkinFonts::applyTo(this);
     bindDragSources();
     bindButtons();
-    connect(m_timer1, &QTimer::timeout, this, &TFormMasterMain::Timer1Timer);
+    connect(m_clockTimer, &QTimer::timeout, this, &SkinnedMainWindow::updateClock);
     placeOnDesktop();
-    FormCreate(dm);
+    setUpFrame(schoolDb);
 }
 
-TFormMasterMain::~TFormMasterMain() = default;
+SkinnedMainWindow::~SkinnedMainWindow() = default;
 
-void TFormMasterMain::FormCreate(TDM &dm)
+void SkinnedMainWindow::setUpFrame(SchoolDatabase &schoolDb)
 {
     m_drag.release();
-    InitClock();
-    m_frame->LabelSchoolName->setText(dm.SchoolName());
+    initClock();
+    m_frame->LabelSchoolName->setText(schoolDb.schoolName());
 }
 
-PictureButton *TFormMasterMain::BtnMenu() const
+PictureButton *SkinnedMainWindow::menuButton() const
 {
     return m_frame->BtnMenu;
 }
 
-void TFormMasterMain::setContent(QWidget *content)
+void SkinnedMainWindow::setContent(QWidget *content)
 {
     m_frame->LayoutFrame->addWidget(content, 1, 1);
 }
 
-void TFormMasterMain::raiseFreeChildren(QWidget *root)
+void SkinnedMainWindow::raiseFreeChildren(QWidget *root)
 {
     for (QWidget *widget : root->findChildren<QWidget *>()) {
         const QWidget *parent = widget->parentWidget();
@@ -92,20 +92,20 @@ void TFormMasterMain::raiseFreeChildren(QWidget *root)
     }
 }
 
-void TFormMasterMain::placeOnDesktop()
+void SkinnedMainWindow::placeOnDesktop()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
 }
 
-void TFormMasterMain::bindDragSources()
+void SkinnedMainWindow::bindDragSources()
 {
     const auto bind = [this](auto *source) {
         using Source = std::remove_pointer_t<decltype(source)>;
-        connect(source, &Source::mousePressed, this, &TFormMasterMain::ImgTop2MouseDown);
-        connect(source, &Source::mouseMoved, this, &TFormMasterMain::ImgTop2MouseMove);
-        connect(source, &Source::mouseReleased, this, &TFormMasterMain::ImgTop2MouseUp);
+        connect(source, &Source::mousePressed, this, &SkinnedMainWindow::startDrag);
+        connect(source, &Source::mouseMoved, this, &SkinnedMainWindow::dragTo);
+        connect(source, &Source::mouseReleased, this, &SkinnedMainWindow::endDrag);
     };
     for (PicturePane *pane : {m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImageLogo,
                               m_frame->ImgTop3, m_frame->ImgTop21, m_frame->PaintBox})
@@ -114,11 +114,11 @@ void TFormMasterMain::bindDragSources()
         bind(label);
 }
 
-void TFormMasterMain::bindButtons()
+void SkinnedMainWindow::bindButtons()
 {
-    connect(m_frame->BtnClose, &PictureButton::clicked, this, &TFormMasterMain::BtnCloseClick);
-    connect(m_frame->BtnMin, &PictureButton::clicked, this, &TFormMasterMain::BtnMinClick);
-    connect(m_frame->BtnMax, &PictureButton::clicked, this, &TFormMasterMain::BtnMaxClick);
+    connect(m_frame->BtnClose, &PictureButton::clicked, this, &SkinnedMainWindow::closeWindow);
+    connect(m_frame->BtnMin, &PictureButton::clicked, this, &SkinnedMainWindow::minimizeWindow);
+    connect(m_frame->BtnMax, &PictureButton::clicked, this, &SkinnedMainWindow::toggleMaximized);
     for (PictureButton *button :
          {m_frame->BtnClose, m_frame->BtnMin, m_frame->BtnMax, m_frame->BtnMenu}) {
         connect(button, &PictureButton::entered, this, [button] { button->setDown(true); });
@@ -126,7 +126,7 @@ void TFormMasterMain::bindButtons()
     }
 }
 
-void TFormMasterMain::ImgTop2MouseDown(const QMouseEvent *event)
+void SkinnedMainWindow::startDrag(const QMouseEvent *event)
 {
     // Only a window at its normal size can be moved.
     if (m_maximized || isMinimized())
@@ -134,17 +134,17 @@ void TFormMasterMain::ImgTop2MouseDown(const QMouseEvent *event)
     m_drag.press(event);
 }
 
-void TFormMasterMain::ImgTop2MouseMove(const QMouseEvent *event)
+void SkinnedMainWindow::dragTo(const QMouseEvent *event)
 {
     m_drag.move(event);
 }
 
-void TFormMasterMain::ImgTop2MouseUp()
+void SkinnedMainWindow::endDrag()
 {
     m_drag.release();
 }
 
-void TFormMasterMain::BtnMaxClick()
+void SkinnedMainWindow::toggleMaximized()
 {
     if (m_maximized) {
         m_maximized = false;
@@ -163,25 +163,25 @@ void TFormMasterMain::BtnMaxClick()
     m_frame->BtnMax->setToolTip(QStringLiteral("เต็มหน้าจอ"));
 }
 
-void TFormMasterMain::BtnMinClick()
+void SkinnedMainWindow::minimizeWindow()
 {
     showMinimized();
 }
 
-void TFormMasterMain::BtnCloseClick()
+void SkinnedMainWindow::closeWindow()
 {
     close();
 }
 
-void TFormMasterMain::InitClock()
+void SkinnedMainWindow::initClock()
 {
     m_clockBitmap = ClockFace::createBitmap(m_frame->PaintBox->size());
-    m_timer1->start();
+    m_clockTimer->start();
 }
 
-void TFormMasterMain::Timer1Timer()
+void SkinnedMainWindow::updateClock()
 {
-    DrawClock();
+    drawClock();
     // The bitmap goes on the paint box two pixels down; black stays see-through.
     QPixmap onScreen(m_frame->PaintBox->size());
     onScreen.fill(Qt::transparent);
@@ -191,7 +191,7 @@ void TFormMasterMain::Timer1Timer()
     m_frame->PaintBox->setPicture(onScreen);
 }
 
-void TFormMasterMain::DrawClock()
+void SkinnedMainWindow::drawClock()
 {
     ClockFace::draw(m_clockBitmap, m_now());
 }

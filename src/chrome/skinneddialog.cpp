@@ -1,56 +1,56 @@
-#include "chrome/tformmasterdialog.h"
+#include "chrome/skinneddialog.h"
 
 #include "chrome/skinfonts.h"
-#include "chrome/tformmastermain.h"
-#include "ui_tformmasterdialog.h"
+#include "chrome/skinnedmainwindow.h"
+#include "ui_skinneddialog.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 
-TFormMasterDialog::TFormMasterDialog(QWidget *parent)
+SkinnedDialog::SkinnedDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_frame(std::make_unique<Ui::TFormMasterDialog>())
+    , m_frame(std::make_unique<Ui::SkinnedDialog>())
 {
-    TFormMasterMain::initSkinResources();
+    SkinnedMainWindow::initSkinResources();
     m_frame->setupUi(this);
     SkinFonts::applyTo(this);
     setModal(true);
     for (PicturePane *piece : {m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImgTop3}) {
-        connect(piece, &PicturePane::mousePressed, this, &TFormMasterDialog::ImgTop2MouseDown);
-        connect(piece, &PicturePane::mouseMoved, this, &TFormMasterDialog::ImgTop2MouseMove);
-        connect(piece, &PicturePane::mouseReleased, this, &TFormMasterDialog::ImgTop2MouseUp);
+        connect(piece, &PicturePane::mousePressed, this, &SkinnedDialog::startDrag);
+        connect(piece, &PicturePane::mouseMoved, this, &SkinnedDialog::dragTo);
+        connect(piece, &PicturePane::mouseReleased, this, &SkinnedDialog::endDrag);
     }
-    connect(m_frame->BtnClose, &PictureButton::clicked, this, &TFormMasterDialog::BtnCloseClick);
+    connect(m_frame->BtnClose, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
     bindHover(m_frame->BtnClose);
 }
 
-TFormMasterDialog::~TFormMasterDialog() = default;
+SkinnedDialog::~SkinnedDialog() = default;
 
-void TFormMasterDialog::setContent(QWidget *content)
+void SkinnedDialog::setContent(QWidget *content)
 {
     m_frame->LayoutFrame->addWidget(content, 1, 1);
 }
 
-void TFormMasterDialog::bindHover(PictureButton *button)
+void SkinnedDialog::bindHover(PictureButton *button)
 {
     connect(button, &PictureButton::entered, this, [button] { button->setDown(true); });
     connect(button, &PictureButton::left, this, [button] { button->setDown(false); });
 }
 
-void TFormMasterDialog::BtnCloseClick()
+void SkinnedDialog::closeWindow()
 {
     close();
 }
 
-void TFormMasterDialog::done(int result)
+void SkinnedDialog::done(int result)
 {
     QDialog::done(result);
     deleteLater();
 }
 
 // No key closes the dialog: Escape would cancel a QDialog by default.
-void TFormMasterDialog::keyPressEvent(QKeyEvent *event)
+void SkinnedDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         event->accept();
@@ -59,7 +59,7 @@ void TFormMasterDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TFormMasterDialog::showEvent(QShowEvent *event)
+void SkinnedDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!m_placed)
@@ -68,7 +68,7 @@ void TFormMasterDialog::showEvent(QShowEvent *event)
 
 // Centred over the window that owns it, or on the screen when there is none yet, and never with
 // its top-left corner off the desktop.
-void TFormMasterDialog::placeOnce()
+void SkinnedDialog::placeOnce()
 {
     m_placed = true;
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -82,17 +82,17 @@ void TFormMasterDialog::placeOnce()
     move(qMax(placed.left(), desktop.left()), qMax(placed.top(), desktop.top()));
 }
 
-void TFormMasterDialog::ImgTop2MouseDown(const QMouseEvent *event)
+void SkinnedDialog::startDrag(const QMouseEvent *event)
 {
     m_drag.press(event);
 }
 
-void TFormMasterDialog::ImgTop2MouseMove(const QMouseEvent *event)
+void SkinnedDialog::dragTo(const QMouseEvent *event)
 {
     m_drag.move(event);
 }
 
-void TFormMasterDialog::ImgTop2MouseUp()
+void SkinnedDialog::endDrag()
 {
     m_drag.release();
 }

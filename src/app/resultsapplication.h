@@ -7,46 +7,46 @@
 
 // The application object: shows every error that escapes an event handler in the standard
 // error box and goes on, and lets a termination be requested before its loop runs.
-class TApplication : public QApplication
+class ResultsApplication : public QApplication
 {
     Q_OBJECT
 
 public:
     using ErrorPresenter = std::function<void(const QString &message)>;
 
-    TApplication(int &argc, char **argv);
+    ResultsApplication(int &argc, char **argv);
 
-    static QString Title();
-    static TApplication *Instance();
+    static QString title();
+    static ResultsApplication *current();
 
     bool notify(QObject *receiver, QEvent *event) override;
 
     // The standard error box: modal, captioned with the title, holding the message.
-    void ShowException(const QString &message);
+    void showError(const QString &message);
     // Shows the exception being handled; call only inside a catch block.
-    void HandleException();
+    void showCurrentError();
     // Tests watch the error box through this instead of a blocking dialog.
     void setErrorPresenter(ErrorPresenter presenter) { m_presenter = std::move(presenter); }
 
     // Records the request; the loop ends as soon as Run's loop is running. A quit posted earlier
     // would be swallowed by whichever nested loop (an error box, a dialog) ran first.
-    void Terminate();
-    bool TerminateRequested() const { return m_terminateRequested; }
-    int Run();
+    void requestTerminate();
+    bool terminateRequested() const { return m_terminateRequested; }
+    int run();
 
-    static QString MessageOf(std::exception_ptr error);
+    static QString messageOf(std::exception_ptr error);
 
     // Runs a handler and shows what it throws in the standard error box, before the exception
-    // could unwind through the toolkit's own frames. Without a TApplication it rethrows.
-    template <typename Handler> static void Guarded(Handler &&handler)
+    // could unwind through the toolkit's own frames. Without a ResultsApplication it rethrows.
+    template <typename Handler> static void guarded(Handler &&handler)
     {
         try {
             handler();
         } catch (...) {
-            TApplication *app = Instance();
+            ResultsApplication *app = current();
             if (!app)
                 throw;
-            app->HandleException();
+            app->showCurrentError();
         }
     }
 

@@ -1,14 +1,14 @@
-#include "dialogs/tformdialogdbconfig.h"
+#include "dialogs/databasesettingsdialog.h"
 
-#include "app/tapplication.h"
+#include "app/resultsapplication.h"
 #include "chrome/skinfonts.h"
-#include "chrome/tformmastermain.h"
+#include "chrome/skinnedmainwindow.h"
 #include "data/dbquery.h"
 #include "data/inifile.h"
+#include "data/schooldatabase.h"
 #include "data/statements.h"
-#include "data/strtointdef.h"
-#include "data/tdm.h"
-#include "ui_tformdialogdbconfig.h"
+#include "data/tointor.h"
+#include "ui_databasesettingsdialog.h"
 
 #include <QBitmap>
 #include <QDir>
@@ -31,15 +31,15 @@ QIcon accessFileIcon()
 
 } // namespace
 
-TFormDialogDBConfig::TFormDialogDBConfig(TDM &dm, QWidget *parent)
-    : TFormMasterDialog(parent)
-    , m_dm(dm)
-    , m_ui(std::make_unique<Ui::TFormDialogDBConfig>())
-    , m_queryParam(new DbQuery(dm.DBConnection(), &Statements::editParam, this))
-    , m_updateParam(new DbQuery(dm.DBConnection(), &Statements::updateParam, this))
+DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget *parent)
+    : SkinnedDialog(parent)
+    , m_schoolDb(schoolDb)
+    , m_ui(std::make_unique<Ui::DatabaseSettingsDialog>())
+    , m_queryParam(new DbQuery(schoolDb.connection(), &Statements::editParam, this))
+    , m_updateParam(new DbQuery(schoolDb.connection(), &Statements::updateParam, this))
 {
     setObjectName(QStringLiteral("FormDialogDBConfig"));
-    setWindowTitle(TApplication::Title());
+    setWindowTitle(ResultsApplication::title());
     m_queryParam->setObjectName(QStringLiteral("QueryParam"));
     resize(402, 422);
 
@@ -50,7 +50,7 @@ TFormDialogDBConfig::TFormDialogDBConfig(TDM &dm, QWidget *parent)
     for (QLabel *label : body->findChildren<QLabel *>())
         if (label->property("autoSizeToText").toBool())
             label->adjustSize();
-    m_ui->fcImager1->lower();
+    m_ui->ImgPicture->lower();
     m_ui->BtnAccess->setIcon(accessFileIcon());
     m_ui->LabelFailure->hide();
     for (PictureButton *button : {m_ui->BtnOk, m_ui->BtnCancel}) {
@@ -58,14 +58,15 @@ TFormDialogDBConfig::TFormDialogDBConfig(TDM &dm, QWidget *parent)
         bindHover(button);
     }
     connect(m_ui->BtnOk, &PictureButton::clicked, this,
-            [this] { TApplication::Guarded([this] { BtnOkClick(); }); });
-    connect(m_ui->BtnCancel, &PictureButton::clicked, this, &TFormMasterDialog::BtnCloseClick);
-    connect(m_ui->BtnAccess, &QToolButton::clicked, this, &TFormDialogDBConfig::BtnAccessClick);
+            [this] { ResultsApplication::guarded([this] { saveAndClose(); }); });
+    connect(m_ui->BtnCancel, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
+    connect(m_ui->BtnAccess, &QToolButton::clicked, this,
+            &DatabaseSettingsDialog::browseAccessFile);
 }
 
-TFormDialogDBConfig::~TFormDialogDBConfig() = default;
+DatabaseSettingsDialog::~DatabaseSettingsDialog() = default;
 
-void TFormDialogDBConfig::setFailure(const QString &failure)
+void DatabaseSettingsDialog::setFailure(const QString &failure)
 {
     const QString oneLine =
         QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
@@ -75,18 +76,18 @@ void TFormDialogDBConfig::setFailure(const QString &failure)
     m_ui->LabelFailure->setVisible(!oneLine.isEmpty());
 }
 
-bool TFormDialogDBConfig::Execute()
+bool DatabaseSettingsDialog::execute()
 {
     m_saved = false;
-    LoadSettings();
+    loadSettings();
     exec();
     return m_saved;
 }
 
-void TFormDialogDBConfig::LoadSettings()
+void DatabaseSettingsDialog::loadSettings()
 {
     {
-        const IniFile ini(m_dm.ConfigPath());
+        const IniFile ini(m_schoolDb.configPath());
         const bool access = ini.readString(SectionDatabase, QStringLiteral("Provider"),
                                            QStringLiteral("MSAccess")) == QLatin1String("MSAccess");
         m_ui->EditDBTypeAccess->setChecked(access);
@@ -102,13 +103,13 @@ void TFormDialogDBConfig::LoadSettings()
         m_ui->EditMSPassword->setText(
             ini.readString(SectionSqlServer, QStringLiteral("Password"), QString()));
     }
-    m_ui->EditTimeOut->setValue(StrToIntDef(m_dm.ReadParam(2, 1), 60));
-    m_ui->EditCodeLength->setValue(StrToIntDef(m_dm.ReadParam(2, 2), 5));
+    m_ui->EditTimeOut->setValue(toIntOr(m_schoolDb.readParam(2, 1), 60));
+    m_ui->EditCodeLength->setValue(toIntOr(m_schoolDb.readParam(2, 2), 5));
 }
 
-void TFormDialogDBConfig::SaveSettings()
+void DatabaseSettingsDialog::saveSettings()
 {
-    const QString path = m_dm.ConfigPath();
+    const QString path = m_schoolDb.configPath();
     prepareNewConfigFile(path);
     IniFile ini(path);
     ini.writeString(SectionDatabase, QStringLiteral("Provider"),
@@ -121,12 +122,12 @@ void TFormDialogDBConfig::SaveSettings()
                     m_ui->EditMSDatabaseName->text());
     ini.writeString(SectionSqlServer, QStringLiteral("User ID"), m_ui->EditMSLogin->text());
     ini.writeString(SectionSqlServer, QStringLiteral("Password"), m_ui->EditMSPassword->text());
-    WriteParam(2, 1, m_ui->EditTimeOut->text());
-    WriteParam(2, 2, m_ui->EditCodeLength->text());
+    writeParam(2, 1, m_ui->EditTimeOut->text());
+    writeParam(2, 2, m_ui->EditCodeLength->text());
 }
 
 // Config.ini holds the SQL Server password: a new one is readable by its owner only.
-void TFormDialogDBConfig::prepareNewConfigFile(const QString &path)
+void DatabaseSettingsDialog::prepareNewConfigFile(const QString &path)
 {
     if (QFile::exists(path))
         return;
@@ -135,7 +136,7 @@ void TFormDialogDBConfig::prepareNewConfigFile(const QString &path)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-void TFormDialogDBConfig::WriteParam(int paramId, int paramIndex, const QString &value)
+void DatabaseSettingsDialog::writeParam(int paramId, int paramIndex, const QString &value)
 {
     if (m_queryParam->isActive())
         m_queryParam->close();
@@ -158,14 +159,14 @@ void TFormDialogDBConfig::WriteParam(int paramId, int paramIndex, const QString 
     }
 }
 
-void TFormDialogDBConfig::BtnOkClick()
+void DatabaseSettingsDialog::saveAndClose()
 {
     m_saved = true;
-    SaveSettings();
+    saveSettings();
     close();
 }
 
-void TFormDialogDBConfig::BtnAccessClick()
+void DatabaseSettingsDialog::browseAccessFile()
 {
     QFileDialog dialog(this, QStringLiteral("เลือกแฟ้มข้อมูล Microsoft Access"));
     dialog.setObjectName(QStringLiteral("OpenDialogDB"));

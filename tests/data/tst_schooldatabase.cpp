@@ -1,7 +1,7 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
-#include "data/tdm.h"
+#include "data/schooldatabase.h"
 #include "schoolfixture.h"
 
 #include <QDir>
@@ -19,27 +19,27 @@ struct CreatedModule
     explicit CreatedModule(const SchoolFixture &fixture, QDate today = QDate(2026, 12, 13))
         : cwd(fixture.dir())
     {
-        dm.setClock([today] { return today; });
-        dm.setRecoveryHandler([this](const QString &failure) {
+        schoolDb.setClock([today] { return today; });
+        schoolDb.setRecoveryHandler([this](const QString &failure) {
             failures << failure;
             return false;
         });
         try {
-            dm.DataModuleCreate();
+            schoolDb.open();
         } catch (const AppError &error) {
             createError = error.message();
         }
     }
 
     CurrentDirectory cwd;
-    TDM dm;
+    SchoolDatabase schoolDb;
     QStringList failures;
     QString createError;
 };
 
 } // namespace
 
-class TestTDM : public QObject
+class TestSchoolDatabase : public QObject
 {
     Q_OBJECT
 
@@ -60,7 +60,7 @@ private slots:
     void loadSchoolInfo();
 };
 
-void TestTDM::applyConnectionSettings_data()
+void TestSchoolDatabase::applyConnectionSettings_data()
 {
     QTest::addColumn<QByteArray>("config"); // a null array: no Config.ini at all
     QTest::addColumn<QString>("provider");
@@ -80,12 +80,12 @@ void TestTDM::applyConnectionSettings_data()
     QTest::newRow("empty provider") << QByteArray("[Database]\nProvider=\n") << mssql << "QUIMA"
                                     << "(local)"
                                     << "sa"
-                                    << "pym84" << TDM::DefaultOdbcDriver();
+                                    << "pym84" << SchoolDatabase::defaultOdbcDriver();
     QTest::newRow("provider in other case")
         << QByteArray("[Database]\nProvider=msaccess\n") << mssql << "QUIMA"
         << "(local)"
         << "sa"
-        << "pym84" << TDM::DefaultOdbcDriver();
+        << "pym84" << SchoolDatabase::defaultOdbcDriver();
     QTest::newRow("sql server values")
         << QByteArray(
                "[Database]\r\nProvider=MSSQL\r\n[MSSQL]\r\nDatabase Server = SRV\\SCHOOL \r\n"
@@ -101,7 +101,7 @@ void TestTDM::applyConnectionSettings_data()
         << "QUIMA"
         << ""
         << "sa"
-        << "" << TDM::DefaultOdbcDriver();
+        << "" << SchoolDatabase::defaultOdbcDriver();
     QTest::newRow("bare file name")
         << QByteArray("[MSAccess]\nDatabase File=school.sqlite\n") << access << "@/school.sqlite"
         << "(local)"
@@ -146,7 +146,7 @@ void TestTDM::applyConnectionSettings_data()
         << "";
 }
 
-void TestTDM::applyConnectionSettings()
+void TestSchoolDatabase::applyConnectionSettings()
 {
     QFETCH(QByteArray, config);
     QFETCH(QString, provider);
@@ -156,10 +156,10 @@ void TestTDM::applyConnectionSettings()
     if (!config.isNull())
         fixture.writeConfig(config);
     CreatedModule created(fixture);
-    const DbConnection *connection = created.dm.DBConnection();
-    database.replace(QLatin1String("@/"), created.dm.AppDir() + QDir::separator());
+    const DbConnection *connection = created.schoolDb.connection();
+    database.replace(QLatin1String("@/"), created.schoolDb.appDir() + QDir::separator());
 
-    QCOMPARE(created.dm.AppDir(), QDir::toNativeSeparators(QDir::currentPath()));
+    QCOMPARE(created.schoolDb.appDir(), QDir::toNativeSeparators(QDir::currentPath()));
     QCOMPARE(connection->providerName(), provider);
     QCOMPARE(connection->databaseName(), database);
     QTEST(connection->server(), "server");
@@ -169,32 +169,32 @@ void TestTDM::applyConnectionSettings()
     QCOMPARE(created.failures.size(), 1); // none of these can be opened
 }
 
-void TestTDM::untouchedPropertiesSurvive()
+void TestSchoolDatabase::untouchedPropertiesSurvive()
 {
     SchoolFixture fixture;
     fixture.writeConfig("[Database]\nProvider=MSSQL\n[MSSQL]\nDatabase Server=srv\nUser ID=u\n"
                         "Database Name=db\nPassword=p\n");
     CreatedModule created(fixture);
     fixture.writeConfig("[Database]\nProvider=MSAccess\n");
-    created.dm.ApplyConnectionSettings();
+    created.schoolDb.applyConnectionSettings();
 
-    const DbConnection *connection = created.dm.DBConnection();
+    const DbConnection *connection = created.schoolDb.connection();
     QCOMPARE(connection->providerName(), DbConnection::AccessProvider);
     QCOMPARE(connection->server(), QStringLiteral("srv"));
     QCOMPARE(connection->username(), QStringLiteral("u"));
     QCOMPARE(connection->password(), QStringLiteral("pym84"));
 }
 
-void TestTDM::noConfigCreatesNoFile()
+void TestSchoolDatabase::noConfigCreatesNoFile()
 {
     SchoolFixture fixture;
     QFile::remove(fixture.databasePath());
     CreatedModule created(fixture);
-    QVERIFY(!created.dm.DBConnection()->isConnected());
+    QVERIFY(!created.schoolDb.connection()->isConnected());
     QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
-void TestTDM::connectsToSqliteFile()
+void TestSchoolDatabase::connectsToSqliteFile()
 {
     SchoolFixture fixture(GoodSchool);
     QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
@@ -202,44 +202,44 @@ void TestTDM::connectsToSqliteFile()
     CreatedModule created(fixture);
     QVERIFY(created.failures.isEmpty());
     QVERIFY(created.createError.isEmpty());
-    QVERIFY(created.dm.DBConnection()->isConnected());
-    QCOMPARE(created.dm.DBConnection()->dialect(), SqlDialect::Sqlite);
-    QCOMPARE(created.dm.SchoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+    QVERIFY(created.schoolDb.connection()->isConnected());
+    QCOMPARE(created.schoolDb.connection()->dialect(), SqlDialect::Sqlite);
+    QCOMPARE(created.schoolDb.schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
 }
 
-void TestTDM::recoveryRetriesUntilOpen()
+void TestSchoolDatabase::recoveryRetriesUntilOpen()
 {
     SchoolFixture fixture(GoodSchool);
     fixture.writeConfig("[MSAccess]\nDatabase File=missing.sqlite\n");
     CurrentDirectory cwd(fixture.dir());
-    TDM dm;
+    SchoolDatabase schoolDb;
     QStringList failures;
-    dm.setRecoveryHandler([&](const QString &failure) {
+    schoolDb.setRecoveryHandler([&](const QString &failure) {
         failures << failure;
         if (failures.size() == 2)
             fixture.writeSqliteConfig();
         return true;
     });
-    dm.DataModuleCreate();
+    schoolDb.open();
 
     QCOMPARE(failures.size(), 2);
     QVERIFY2(failures.first().contains(QLatin1String("missing.sqlite")),
              qPrintable(failures.first()));
-    QVERIFY(dm.DBConnection()->isConnected());
-    QCOMPARE(dm.SchoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+    QVERIFY(schoolDb.connection()->isConnected());
+    QCOMPARE(schoolDb.schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
 }
 
-void TestTDM::cancelledRecoveryLeavesSchoolUnread()
+void TestSchoolDatabase::cancelledRecoveryLeavesSchoolUnread()
 {
     SchoolFixture fixture(GoodSchool);
     CreatedModule created(fixture);
     QCOMPARE(created.failures.size(), 1);
     QVERIFY(!created.createError.isEmpty());
-    QCOMPARE(created.dm.CurrentYear(), 0);
-    QCOMPARE(created.dm.SchoolName(), QString());
+    QCOMPARE(created.schoolDb.currentYear(), 0);
+    QCOMPARE(created.schoolDb.schoolName(), QString());
 }
 
-void TestTDM::readParam_data()
+void TestSchoolDatabase::readParam_data()
 {
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<int>("paramId");
@@ -263,7 +263,7 @@ void TestTDM::readParam_data()
         << 2 << 1 << "";
 }
 
-void TestTDM::readParam()
+void TestSchoolDatabase::readParam()
 {
     QFETCH(QStringList, setup);
     QFETCH(int, paramId);
@@ -273,22 +273,22 @@ void TestTDM::readParam()
     QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
     fixture.writeSqliteConfig();
     CreatedModule created(fixture);
-    QVERIFY(created.dm.DBConnection()->isConnected());
+    QVERIFY(created.schoolDb.connection()->isConnected());
 
-    QTEST(created.dm.ReadParam(paramId, paramIndex), "expected");
+    QTEST(created.schoolDb.readParam(paramId, paramIndex), "expected");
     // The query is reusable after a failure or a success alike.
-    QTEST(created.dm.ReadParam(paramId, paramIndex), "expected");
+    QTEST(created.schoolDb.readParam(paramId, paramIndex), "expected");
 }
 
-void TestTDM::readParamWithoutConnection()
+void TestSchoolDatabase::readParamWithoutConnection()
 {
     SchoolFixture fixture;
     CreatedModule created(fixture);
-    QVERIFY(!created.dm.DBConnection()->isConnected());
-    QCOMPARE(created.dm.ReadParam(2, 1), QString());
+    QVERIFY(!created.schoolDb.connection()->isConnected());
+    QCOMPARE(created.schoolDb.readParam(2, 1), QString());
 }
 
-void TestTDM::academicYear_data()
+void TestSchoolDatabase::academicYear_data()
 {
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QString>("term1");
@@ -319,15 +319,15 @@ void TestTDM::academicYear_data()
                                                   << "01/11/2569" << 2568;
 }
 
-void TestTDM::academicYear()
+void TestSchoolDatabase::academicYear()
 {
     QFETCH(QDate, today);
     QFETCH(QString, term1);
     QFETCH(QString, term2);
-    QTEST(TDM::AcademicYear(today, term1, term2), "expected");
+    QTEST(SchoolDatabase::academicYear(today, term1, term2), "expected");
 }
 
-void TestTDM::loadSchoolInfo_data()
+void TestSchoolDatabase::loadSchoolInfo_data()
 {
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<QString>("schoolName");
@@ -359,7 +359,7 @@ void TestTDM::loadSchoolInfo_data()
         << "" << 0 << true;
 }
 
-void TestTDM::loadSchoolInfo()
+void TestSchoolDatabase::loadSchoolInfo()
 {
     QFETCH(QStringList, setup);
     QFETCH(bool, fails);
@@ -371,10 +371,10 @@ void TestTDM::loadSchoolInfo()
 
     QVERIFY(created.failures.isEmpty());
     QCOMPARE(!created.createError.isEmpty(), fails);
-    QTEST(created.dm.SchoolName(), "schoolName");
-    QTEST(created.dm.CurrentYear(), "currentYear");
-    QCOMPARE(created.dm.QuerySchool()->isActive(), false);
+    QTEST(created.schoolDb.schoolName(), "schoolName");
+    QTEST(created.schoolDb.currentYear(), "currentYear");
+    QCOMPARE(created.schoolDb.schoolQuery()->isActive(), false);
 }
 
-QTEST_GUILESS_MAIN(TestTDM)
-#include "tst_tdm.moc"
+QTEST_GUILESS_MAIN(TestSchoolDatabase)
+#include "tst_schooldatabase.moc"

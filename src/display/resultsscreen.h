@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chrome/tformmastermain.h"
+#include "chrome/skinnedmainwindow.h"
 #include "data/statements.h"
 
 #include <memory>
@@ -9,41 +9,41 @@ class DbQuery;
 class DbQueryModel;
 class QLabel;
 class QTimer;
-class TDM;
+class SchoolDatabase;
 
 namespace Ui {
-class TFormMain;
+class ResultsScreen;
 }
 
 // The results display: a student types a code and Enter; the header shows the student and the
 // grade summary, the two transcript boxes two terms at a time. An idle screen blanks itself.
-class TFormMain : public TFormMasterMain
+class ResultsScreen : public SkinnedMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TFormMain(TDM &dm, QWidget *parent = nullptr);
-    ~TFormMain() override;
+    explicit ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent = nullptr);
+    ~ResultsScreen() override;
 
     // Every character typed while the window is active, before any control sees it.
-    void FormKeyPress(QChar key);
-    void FormShow();
-    void LoadParams();
-    int ShowPerson(const QString &code);
-    void ClearDisplay();
-    void ShowTranscripts(int personId, bool freshList);
-    void IdleTick();
-    void BtnMenuClick();
+    void typeCharacter(QChar key);
+    void startSession();
+    void loadParameters();
+    int showPerson(const QString &code);
+    void clearDisplay();
+    void showTranscripts(int personId, bool freshList);
+    void idleTick();
+    void openSettings();
 
-    const QString &CodeBuffer() const { return m_codeBuffer; }
-    int CodeLength() const { return m_codeLength; }
-    int TimeOut() const { return m_timeOut; }
-    int IdleCount() const { return m_idleCount; }
-    int CurrentPersonID() const { return m_currentPersonId; }
-    int CurrentCurriculumID() const { return m_currentCurriculumId; }
+    const QString &codeBuffer() const { return m_codeBuffer; }
+    int codeLength() const { return m_codeLength; }
+    int timeOut() const { return m_timeOut; }
+    int idleCount() const { return m_idleCount; }
+    int currentPersonId() const { return m_currentPersonId; }
+    int currentCurriculumId() const { return m_currentCurriculumId; }
 
 protected:
-    Ui::TFormMain &content() const { return *m_ui; }
+    Ui::ResultsScreen &content() const { return *m_ui; }
     static void setCaption(QLabel *label, const QString &text);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -51,22 +51,22 @@ protected:
 private:
     DbQuery *makeQuery(const char *name, QString (*statement)(SqlDialect));
     void setUpGrids();
-    void ShowTerm(
+    void showTerm(
         DbQuery *transcript, int personId, QLabel *labelYear, QLabel *labelGPA, QLabel *labelC);
     void clearTerm(QLabel *labelYear, QLabel *labelGPA, QLabel *labelC);
     void keepLastCodeCharacters();
 
-    TDM &m_dm;
-    std::unique_ptr<Ui::TFormMain> m_ui;
+    SchoolDatabase &m_schoolDb;
+    std::unique_ptr<Ui::ResultsScreen> m_ui;
     DbQuery *m_queryPerson;
     DbQuery *m_queryGPAGroup;
     DbQuery *m_queryYear;
     DbQuery *m_queryTr1;
     DbQuery *m_queryTr2;
     DbQuery *m_queryGPA;
-    DbQueryModel *m_dsTr1;
-    DbQueryModel *m_dsTr2;
-    QTimer *m_timer2;
+    DbQueryModel *m_transcriptModel1;
+    DbQueryModel *m_transcriptModel2;
+    QTimer *m_idleTimer;
 
     QString m_codeBuffer;
     int m_codeLength = 5;

@@ -1,4 +1,4 @@
-#include "data/strtointdef.h"
+#include "data/tointor.h"
 
 #include <QTest>
 
@@ -33,8 +33,8 @@ void TestStrToIntDef::convert_data()
 void TestStrToIntDef::convert()
 {
     QFETCH(QString, text);
-    QTEST(StrToIntDef(text, -1), "expected");
+    QTEST(toIntOr(text, -1), "expected");
 }
 
 QTEST_GUILESS_MAIN(TestStrToIntDef)
-#include "tst_strtointdef.moc"
+#include "tst_tointor.moc"

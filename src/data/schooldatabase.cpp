@@ -1,4 +1,4 @@
-#include "data/tdm.h"
+#include "data/schooldatabase.h"
 
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
@@ -20,38 +20,38 @@ QString termStartKey(int year, const QString &termDate)
 
 } // namespace
 
-TDM::TDM(QObject *parent)
+SchoolDatabase::SchoolDatabase(QObject *parent)
     : QObject(parent)
     , m_connection(new DbConnection(this))
     , m_querySchool(new DbQuery(m_connection, &Statements::school, this))
     , m_queryParam(new DbQuery(m_connection, &Statements::readParam, this))
     , m_today([] { return QDate::currentDate(); })
 {
-    setObjectName(QStringLiteral("DM"));
+    setObjectName(QStringLiteral("SchoolDatabase"));
     m_querySchool->setObjectName(QStringLiteral("QuerySchool"));
     m_queryParam->setObjectName(QStringLiteral("QueryParam"));
 }
 
-TDM::~TDM() = default;
+SchoolDatabase::~SchoolDatabase() = default;
 
-void TDM::DataModuleCreate()
+void SchoolDatabase::open()
 {
     m_appDir = QDir::toNativeSeparators(QDir::currentPath());
-    ConnectDatabase();
-    LoadSchoolInfo();
+    connectDatabase();
+    loadSchoolInfo();
 }
 
-QString TDM::ConfigPath() const
+QString SchoolDatabase::configPath() const
 {
-    return JoinPath(m_appDir, QStringLiteral("Config.ini"));
+    return joinPath(m_appDir, QStringLiteral("Config.ini"));
 }
 
-void TDM::ConnectDatabase()
+void SchoolDatabase::connectDatabase()
 {
     for (;;) {
         if (m_connection->isConnected())
             m_connection->close();
-        ApplyConnectionSettings();
+        applyConnectionSettings();
         QString failure;
         try {
             m_connection->open();
@@ -65,9 +65,9 @@ void TDM::ConnectDatabase()
     }
 }
 
-void TDM::ApplyConnectionSettings()
+void SchoolDatabase::applyConnectionSettings()
 {
-    const IniFile ini(ConfigPath());
+    const IniFile ini(configPath());
     const QString provider =
         ini.readString(SectionDatabase, QStringLiteral("Provider"), QStringLiteral("MSAccess"));
     if (provider == QLatin1String("MSAccess")) {
@@ -76,7 +76,7 @@ void TDM::ApplyConnectionSettings()
                                             QStringLiteral("QUIMADB.mdb"));
         m_connection->setPassword(ini.readString(SectionAccess, QStringLiteral("Database Password"),
                                                  QStringLiteral("pym84")));
-        m_connection->setDatabaseName(ResolveDatabaseFile(m_appDir, file));
+        m_connection->setDatabaseName(resolveDatabaseFile(m_appDir, file));
         return;
     }
     m_connection->setProviderName(DbConnection::SqlServerProvider);
@@ -89,10 +89,10 @@ void TDM::ApplyConnectionSettings()
     m_connection->setPassword(
         ini.readString(SectionSqlServer, QStringLiteral("Password"), QStringLiteral("pym84")));
     m_connection->setOdbcDriver(
-        ini.readString(SectionSqlServer, QStringLiteral("ODBC Driver"), DefaultOdbcDriver()));
+        ini.readString(SectionSqlServer, QStringLiteral("ODBC Driver"), defaultOdbcDriver()));
 }
 
-QString TDM::ReadParam(int paramId, int paramIndex)
+QString SchoolDatabase::readParam(int paramId, int paramIndex)
 {
     QString result;
     if (m_queryParam->isActive())
@@ -110,19 +110,21 @@ QString TDM::ReadParam(int paramId, int paramIndex)
     return result;
 }
 
-void TDM::LoadSchoolInfo()
+void SchoolDatabase::loadSchoolInfo()
 {
     const QDate today = m_today();
     if (!m_querySchool->isActive())
         m_querySchool->open();
     const QString term1Date = m_querySchool->fieldAsString(QStringLiteral("Term1Date"));
     const QString term2Date = m_querySchool->fieldAsString(QStringLiteral("Term2Date"));
-    m_currentYear = AcademicYear(today, term1Date, term2Date);
+    m_currentYear = academicYear(today, term1Date, term2Date);
     m_schoolName = m_querySchool->fieldAsString(QStringLiteral("SchoolName"));
     m_querySchool->close();
 }
 
-int TDM::AcademicYear(const QDate &today, const QString &term1Date, const QString &term2Date)
+int SchoolDatabase::academicYear(const QDate &today,
+                                 const QString &term1Date,
+                                 const QString &term2Date)
 {
     const int year = today.year();
     const QString todayKey = today.toString(QStringLiteral("yyyyMMdd"));
@@ -132,14 +134,14 @@ int TDM::AcademicYear(const QDate &today, const QString &term1Date, const QStrin
     return year + 542;
 }
 
-QString TDM::JoinPath(const QString &dir, const QString &name)
+QString SchoolDatabase::joinPath(const QString &dir, const QString &name)
 {
     if (dir.endsWith(QDir::separator()))
         return dir + name;
     return dir + QDir::separator() + name;
 }
 
-QString TDM::ResolveDatabaseFile(const QString &appDir, const QString &value)
+QString SchoolDatabase::resolveDatabaseFile(const QString &appDir, const QString &value)
 {
     if (value.contains(QLatin1Char('\\')))
         return value;
@@ -147,10 +149,10 @@ QString TDM::ResolveDatabaseFile(const QString &appDir, const QString &value)
     if (QDir::isAbsolutePath(value))
         return value;
 #endif
-    return JoinPath(appDir, value);
+    return joinPath(appDir, value);
 }
 
-QString TDM::DefaultOdbcDriver()
+QString SchoolDatabase::defaultOdbcDriver()
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("SQL Server");

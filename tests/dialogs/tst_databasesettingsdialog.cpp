@@ -1,9 +1,9 @@
-#include "app/tapplication.h"
+#include "app/resultsapplication.h"
 #include "chrome/picturebutton.h"
 #include "data/dbconnection.h"
-#include "data/tdm.h"
+#include "data/schooldatabase.h"
 #include "dialogdriver.h"
-#include "dialogs/tformdialogdbconfig.h"
+#include "dialogs/databasesettingsdialog.h"
 #include "schoolfixture.h"
 
 #include <QDir>
@@ -104,22 +104,22 @@ private slots:
     void editorLimits();
 
 private:
-    // A data module connected to a fixture with the given parameter rows.
+    // A school database connected to a fixture with the given parameter rows.
     void connect(const QStringList &paramRows, const QByteArray &config = {});
-    bool run(const std::function<void(TFormDialogDBConfig *)> &action, QWidget *owner = nullptr);
+    bool run(const std::function<void(DatabaseSettingsDialog *)> &action, QWidget *owner = nullptr);
 
     std::unique_ptr<SchoolFixture> m_fixture;
     std::unique_ptr<CurrentDirectory> m_cwd;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<SchoolDatabase> m_schoolDb;
     QStringList m_errors;
 };
 
 void TestDbConfig::init()
 {
     m_errors.clear();
-    TApplication::Instance()->setErrorPresenter(
+    ResultsApplication::current()->setErrorPresenter(
         [this](const QString &message) { m_errors << message; });
-    m_dm.reset();
+    m_schoolDb.reset();
     m_cwd.reset();
     m_fixture.reset();
 }
@@ -131,19 +131,19 @@ void TestDbConfig::connect(const QStringList &paramRows, const QByteArray &confi
     // The database is opened from its own folder; the dialog's Config.ini lives in another.
     m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
     m_fixture->writeSqliteConfig();
-    m_dm = std::make_unique<TDM>();
-    m_dm->DataModuleCreate();
-    QVERIFY(m_dm->DBConnection()->isConnected());
-    QFile::remove(m_dm->ConfigPath());
+    m_schoolDb = std::make_unique<SchoolDatabase>();
+    m_schoolDb->open();
+    QVERIFY(m_schoolDb->connection()->isConnected());
+    QFile::remove(m_schoolDb->configPath());
     if (!config.isNull())
         m_fixture->writeConfig(config);
 }
 
-bool TestDbConfig::run(const std::function<void(TFormDialogDBConfig *)> &action, QWidget *owner)
+bool TestDbConfig::run(const std::function<void(DatabaseSettingsDialog *)> &action, QWidget *owner)
 {
-    DialogDriver driver([&](TFormDialogDBConfig *dialog, int) { action(dialog); });
-    QPointer<TFormDialogDBConfig> dialog = new TFormDialogDBConfig(*m_dm, owner);
-    const bool saved = dialog->Execute();
+    DialogDriver driver([&](DatabaseSettingsDialog *dialog, int) { action(dialog); });
+    QPointer<DatabaseSettingsDialog> dialog = new DatabaseSettingsDialog(*m_schoolDb, owner);
+    const bool saved = dialog->execute();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (dialog)
         qWarning("the dialog outlived its event loop");
@@ -203,7 +203,7 @@ void TestDbConfig::loadsWhatIsStored()
     connect(params, config);
 
     Shown shown;
-    QVERIFY(!run([&](TFormDialogDBConfig *dialog) {
+    QVERIFY(!run([&](DatabaseSettingsDialog *dialog) {
         shown = readEditors(dialog);
         DialogDriver::click(dialog, "BtnCancel");
     }));
@@ -216,13 +216,13 @@ void TestDbConfig::loadsWhatIsStored()
     if (!config.contains("Database Name"))
         QCOMPARE(shown.database, QStringLiteral("QUIMA"));
     QCOMPARE(shown.user, QStringLiteral("sa"));
-    QVERIFY(!QFile::exists(m_dm->ConfigPath()) || !config.isNull());
+    QVERIFY(!QFile::exists(m_schoolDb->configPath()) || !config.isNull());
 }
 
 void TestDbConfig::okSavesAllSixKeysInOrder()
 {
     connect({});
-    QVERIFY(run([](TFormDialogDBConfig *dialog) {
+    QVERIFY(run([](DatabaseSettingsDialog *dialog) {
         dialog->findChild<QRadioButton *>(QStringLiteral("EditDBTypeSql"))->setChecked(true);
         setText(dialog, "EditMSServerName", QStringLiteral(" srv\\SCHOOL "));
         setText(dialog, "EditMSPassword", QStringLiteral("p;w"));
@@ -232,13 +232,13 @@ void TestDbConfig::okSavesAllSixKeysInOrder()
                                 "Database File=QUIMADB.mdb\r\n[MSSQL]\r\n"
                                 "Database Server= srv\\SCHOOL \r\nDatabase Name=QUIMA\r\n"
                                 "User ID=sa\r\nPassword=p;w\r\n";
-    QCOMPARE(fileContent(m_dm->ConfigPath()), expected);
+    QCOMPARE(fileContent(m_schoolDb->configPath()), expected);
 #ifdef Q_OS_UNIX
     // It holds the SQL Server password: nobody but its owner reads it.
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther;
-    QCOMPARE(QFile::permissions(m_dm->ConfigPath()) & others, QFileDevice::Permissions());
-    QVERIFY(QFile::permissions(m_dm->ConfigPath()) & QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(m_schoolDb->configPath()) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(m_schoolDb->configPath()) & QFileDevice::WriteOwner);
 #endif
 }
 
@@ -247,8 +247,8 @@ void TestDbConfig::okKeepsOtherLines()
     const QByteArray before =
         "; school settings\n[Database]\nProvider=MSAccess\n\n[Extra]\nKeep=me\n";
     connect({}, before);
-    QVERIFY(run([](TFormDialogDBConfig *dialog) { DialogDriver::click(dialog, "BtnOk"); }));
-    const QByteArray after = fileContent(m_dm->ConfigPath());
+    QVERIFY(run([](DatabaseSettingsDialog *dialog) { DialogDriver::click(dialog, "BtnOk"); }));
+    const QByteArray after = fileContent(m_schoolDb->configPath());
     QVERIFY2(after.startsWith("; school settings\n[Database]\nProvider=MSAccess\n"), after);
     QVERIFY2(after.contains("\n[Extra]\nKeep=me\n"), after);
     QVERIFY2(after.contains("Database Server=\n"), after);
@@ -258,7 +258,7 @@ void TestDbConfig::okKeepsOtherLines()
 void TestDbConfig::okWritesExistingParamRowsOnly()
 {
     connect({"2, 1, '60'", "2, 1, '61'", "3, 1, 'x'"});
-    QVERIFY(run([](TFormDialogDBConfig *dialog) {
+    QVERIFY(run([](DatabaseSettingsDialog *dialog) {
         dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(-15);
         dialog->findChild<QSpinBox *>(QStringLiteral("EditCodeLength"))->setValue(9);
         DialogDriver::click(dialog, "BtnOk");
@@ -271,9 +271,9 @@ void TestDbConfig::okWritesExistingParamRowsOnly()
 void TestDbConfig::unwritableConfigKeepsDialogOpen()
 {
     connect({"2, 1, '60'"});
-    QVERIFY(QDir().mkpath(m_dm->ConfigPath())); // a folder where the file should be
+    QVERIFY(QDir().mkpath(m_schoolDb->configPath())); // a folder where the file should be
     int closes = 0;
-    const bool saved = run([&](TFormDialogDBConfig *dialog) {
+    const bool saved = run([&](DatabaseSettingsDialog *dialog) {
         DialogDriver::click(dialog, "BtnOk");
         closes += !dialog->isVisible();
         QVERIFY(dialog->isVisible());
@@ -282,7 +282,7 @@ void TestDbConfig::unwritableConfigKeepsDialogOpen()
     QVERIFY(saved); // OK had already said so
     QCOMPARE(closes, 0);
     QCOMPARE(m_errors,
-             QStringList{QStringLiteral("Unable to write to %1").arg(m_dm->ConfigPath())});
+             QStringList{QStringLiteral("Unable to write to %1").arg(m_schoolDb->configPath())});
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
@@ -297,12 +297,12 @@ void TestDbConfig::cancelAndCloseSaveNothing()
 {
     QFETCH(QByteArray, button);
     connect({"2, 1, '60'"});
-    QVERIFY(!run([&](TFormDialogDBConfig *dialog) {
+    QVERIFY(!run([&](DatabaseSettingsDialog *dialog) {
         setText(dialog, "EditMSAccessFile", QStringLiteral("other.mdb"));
         dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(5);
         DialogDriver::click(dialog, button.constData());
     }));
-    QVERIFY(!QFile::exists(m_dm->ConfigPath()));
+    QVERIFY(!QFile::exists(m_schoolDb->configPath()));
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
@@ -310,21 +310,21 @@ void TestDbConfig::paramWritesWithoutDatabaseAreDropped()
 {
     SchoolFixture empty;
     CurrentDirectory cwd(empty.dir());
-    m_dm = std::make_unique<TDM>();
-    m_dm->setRecoveryHandler([](const QString &) { return false; });
+    m_schoolDb = std::make_unique<SchoolDatabase>();
+    m_schoolDb->setRecoveryHandler([](const QString &) { return false; });
     try {
-        m_dm->DataModuleCreate();
+        m_schoolDb->open();
     } catch (...) {
     }
     Shown shown;
-    QVERIFY(run([&](TFormDialogDBConfig *dialog) {
+    QVERIFY(run([&](DatabaseSettingsDialog *dialog) {
         shown = readEditors(dialog);
         DialogDriver::click(dialog, "BtnOk");
     }));
     QCOMPARE(shown.timeOut, 60);
     QCOMPARE(shown.codeLength, 5);
     QCOMPARE(m_errors, QStringList());
-    QVERIFY(QFile::exists(m_dm->ConfigPath()));
+    QVERIFY(QFile::exists(m_schoolDb->configPath()));
 }
 
 void TestDbConfig::placement()
@@ -332,7 +332,7 @@ void TestDbConfig::placement()
     connect({});
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QPoint centre;
-    QVERIFY(!run([&](TFormDialogDBConfig *dialog) {
+    QVERIFY(!run([&](DatabaseSettingsDialog *dialog) {
         centre = dialog->geometry().center();
         QCOMPARE(dialog->size(), QSize(402, 422));
         dialog->close();
@@ -344,7 +344,7 @@ void TestDbConfig::placement()
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     QVERIFY(!run(
-        [&](TFormDialogDBConfig *dialog) {
+        [&](DatabaseSettingsDialog *dialog) {
             centre = dialog->geometry().center();
             dialog->close();
         },
@@ -355,7 +355,7 @@ void TestDbConfig::placement()
     owner.setGeometry(screen.left(), screen.top(), 100, 100);
     QPoint topLeft;
     QVERIFY(!run(
-        [&](TFormDialogDBConfig *dialog) {
+        [&](DatabaseSettingsDialog *dialog) {
             topLeft = dialog->pos();
             dialog->close();
         },
@@ -369,7 +369,7 @@ void TestDbConfig::dragByTitleStrip_data()
     QTest::addColumn<bool>("moves");
     for (const char *name : {"ImgTop1", "ImgTop2", "ImgTop3"})
         QTest::newRow(name) << name << true;
-    for (const char *name : {"ImgLeft1", "ImgRight2", "ImgBot1", "ImgBot3", "fcImager1"})
+    for (const char *name : {"ImgLeft1", "ImgRight2", "ImgBot1", "ImgBot3", "ImgPicture"})
         QTest::newRow(name) << name << false;
 }
 
@@ -380,7 +380,7 @@ void TestDbConfig::dragByTitleStrip()
     connect({});
     QPoint start;
     QPoint end;
-    QVERIFY(!run([&](TFormDialogDBConfig *dialog) {
+    QVERIFY(!run([&](DatabaseSettingsDialog *dialog) {
         QWidget *piece = dialog->findChild<QWidget *>(source);
         start = dialog->pos();
         QTest::mousePress(piece, Qt::RightButton, {}, QPoint(3, 3));
@@ -395,7 +395,7 @@ void TestDbConfig::dragByTitleStrip()
 void TestDbConfig::hoverAndKeys()
 {
     connect({});
-    QVERIFY(!run([](TFormDialogDBConfig *dialog) {
+    QVERIFY(!run([](DatabaseSettingsDialog *dialog) {
         auto *ok = dialog->findChild<PictureButton *>(QStringLiteral("BtnOk"));
         auto *cancel = dialog->findChild<PictureButton *>(QStringLiteral("BtnCancel"));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -417,7 +417,7 @@ void TestDbConfig::hoverAndKeys()
 void TestDbConfig::editorLimits()
 {
     connect({});
-    QVERIFY(!run([](TFormDialogDBConfig *dialog) {
+    QVERIFY(!run([](DatabaseSettingsDialog *dialog) {
         for (const char *name : {"EditTimeOut", "EditCodeLength"}) {
             const auto *spin = dialog->findChild<QSpinBox *>(QLatin1String(name));
             QCOMPARE(spin->minimum(), std::numeric_limits<int>::min());
@@ -426,8 +426,9 @@ void TestDbConfig::editorLimits()
         }
         QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("EditMSPassword"))->echoMode(),
                  QLineEdit::Password);
-        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("fcImager1"))->mapTo(dialog, QPoint()),
-                 QPoint(16, 47));
+        QCOMPARE(
+            dialog->findChild<QWidget *>(QStringLiteral("ImgPicture"))->mapTo(dialog, QPoint()),
+            QPoint(16, 47));
         QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("BtnOk"))->mapTo(dialog, QPoint()),
                  QPoint(238, 372));
         QCOMPARE(
@@ -439,9 +440,9 @@ void TestDbConfig::editorLimits()
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
+    ResultsApplication app(argc, argv);
     TestDbConfig test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_dbconfig.moc"
+#include "tst_databasesettingsdialog.moc"

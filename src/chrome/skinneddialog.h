@@ -9,24 +9,24 @@ class PictureButton;
 class QMouseEvent;
 
 namespace Ui {
-class TFormMasterDialog;
+class SkinnedDialog;
 }
 
 // The skinned, borderless frame of the program's dialogs: a title strip to drag it by, a close
 // button and edge strips. A closed dialog deletes itself once control is back in an event loop,
 // so whoever ran it modally can still read its members right after.
-class TFormMasterDialog : public QDialog
+class SkinnedDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFormMasterDialog(QWidget *parent = nullptr);
-    ~TFormMasterDialog() override;
+    explicit SkinnedDialog(QWidget *parent = nullptr);
+    ~SkinnedDialog() override;
 
-    void BtnCloseClick();
+    void closeWindow();
 
 protected:
-    Ui::TFormMasterDialog &frame() const { return *m_frame; }
+    Ui::SkinnedDialog &frame() const { return *m_frame; }
     // Puts the derived dialog's controls into the area the strips leave free.
     void setContent(QWidget *content);
     // The hover pictures: the button under the pointer shows itself pressed.
@@ -37,12 +37,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void ImgTop2MouseDown(const QMouseEvent *event);
-    void ImgTop2MouseMove(const QMouseEvent *event);
-    void ImgTop2MouseUp();
+    void startDrag(const QMouseEvent *event);
+    void dragTo(const QMouseEvent *event);
+    void endDrag();
     void placeOnce();
 
-    std::unique_ptr<Ui::TFormMasterDialog> m_frame;
+    std::unique_ptr<Ui::SkinnedDialog> m_frame;
     TitleDrag m_drag{this};
     bool m_placed = false;
 };

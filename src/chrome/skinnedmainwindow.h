@@ -13,26 +13,26 @@
 class PictureButton;
 class QMouseEvent;
 class QTimer;
-class TDM;
+class SchoolDatabase;
 
 namespace Ui {
-class TFormMasterMain;
+class SkinnedMainWindow;
 }
 
 // The skinned, borderless frame of the main window: title strip with logo, title, school name,
 // clock and buttons, edge strips, and the grid styles the content uses.
-class TFormMasterMain : public QWidget
+class SkinnedMainWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TFormMasterMain(TDM &dm, QWidget *parent = nullptr);
-    ~TFormMasterMain() override;
+    explicit SkinnedMainWindow(SchoolDatabase &schoolDb, QWidget *parent = nullptr);
+    ~SkinnedMainWindow() override;
 
-    const GridStyle &GridHeader() const { return m_gridHeader; }
-    const GridStyle &GridSelection() const { return m_gridSelection; }
-    const GridStyle &GridContentEven() const { return m_gridContentEven; }
-    const GridStyle &GridContentOdd() const { return m_gridContentOdd; }
+    const GridStyle &gridHeader() const { return m_gridHeader; }
+    const GridStyle &gridSelection() const { return m_gridSelection; }
+    const GridStyle &gridContentEven() const { return m_gridContentEven; }
+    const GridStyle &gridContentOdd() const { return m_gridContentOdd; }
 
     // Makes the skin pictures available; every skinned window calls it first.
     static void initSkinResources();
@@ -42,33 +42,33 @@ public:
 
     // Maximised by the maximise button (window systems differ in what they report).
     bool isMaximizedByButton() const { return m_maximized; }
-    void BtnMaxClick();
-    void BtnMinClick();
-    void BtnCloseClick();
-    void Timer1Timer();
+    void toggleMaximized();
+    void minimizeWindow();
+    void closeWindow();
+    void updateClock();
 
 protected:
-    Ui::TFormMasterMain &frame() const { return *m_frame; }
+    Ui::SkinnedMainWindow &frame() const { return *m_frame; }
     // The frame gives the menu button no action; the form that owns the window does.
-    PictureButton *BtnMenu() const;
+    PictureButton *menuButton() const;
     // Puts the derived form's content into the area the strips leave free.
     void setContent(QWidget *content);
     // Widgets placed freely over a laid-out strip (texts over pictures) go on top of it.
     static void raiseFreeChildren(QWidget *root);
 
 private:
-    void FormCreate(TDM &dm);
-    void InitClock();
-    void DrawClock();
+    void setUpFrame(SchoolDatabase &schoolDb);
+    void initClock();
+    void drawClock();
     void bindDragSources();
     void bindButtons();
-    void ImgTop2MouseDown(const QMouseEvent *event);
-    void ImgTop2MouseMove(const QMouseEvent *event);
-    void ImgTop2MouseUp();
+    void startDrag(const QMouseEvent *event);
+    void dragTo(const QMouseEvent *event);
+    void endDrag();
     void placeOnDesktop();
 
-    std::unique_ptr<Ui::TFormMasterMain> m_frame;
-    QTimer *m_timer1;
+    std::unique_ptr<Ui::SkinnedMainWindow> m_frame;
+    QTimer *m_clockTimer;
     bool m_maximized = false;
     TitleDrag m_drag{this};
     QRect m_normalGeometry;

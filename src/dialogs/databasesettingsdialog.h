@@ -1,42 +1,42 @@
 #pragma once
 
-#include "chrome/tformmasterdialog.h"
+#include "chrome/skinneddialog.h"
 
 #include <memory>
 
 class DbQuery;
-class TDM;
+class SchoolDatabase;
 
 namespace Ui {
-class TFormDialogDBConfig;
+class DatabaseSettingsDialog;
 }
 
 // Edits which database the program opens (Config.ini) and the screen-off time and code length
 // (SysMParam). Create one per use; Execute runs it modally and the dialog then deletes itself.
-class TFormDialogDBConfig : public TFormMasterDialog
+class DatabaseSettingsDialog : public SkinnedDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFormDialogDBConfig(TDM &dm, QWidget *parent = nullptr);
-    ~TFormDialogDBConfig() override;
+    explicit DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget *parent = nullptr);
+    ~DatabaseSettingsDialog() override;
 
     // True when OK saved the settings (also when writing Config.ini then failed).
-    bool Execute();
+    bool execute();
     // Why the database could not be opened, shown above the buttons.
     void setFailure(const QString &failure);
 
-    void BtnOkClick();
-    void BtnAccessClick();
+    void saveAndClose();
+    void browseAccessFile();
 
 private:
-    void LoadSettings();
-    void SaveSettings();
-    void WriteParam(int paramId, int paramIndex, const QString &value);
+    void loadSettings();
+    void saveSettings();
+    void writeParam(int paramId, int paramIndex, const QString &value);
     void prepareNewConfigFile(const QString &path);
 
-    TDM &m_dm;
-    std::unique_ptr<Ui::TFormDialogDBConfig> m_ui;
+    SchoolDatabase &m_schoolDb;
+    std::unique_ptr<Ui::DatabaseSettingsDialog> m_ui;
     DbQuery *m_queryParam;
     DbQuery *m_updateParam;
     bool m_saved = false;
