@@ -1,7 +1,7 @@
 // results-display-check: run in the display's working directory, it checks that the display can
 // work with the database Config.ini names, and prints one line per check.
 
-#include "data/databasedoctor.h"
+#include "doctor/databasedoctor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

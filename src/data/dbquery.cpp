@@ -53,6 +53,23 @@ void DbQuery::open()
     emit changed();
 }
 
+void DbQuery::open(const QVariantList &values)
+{
+    setParams(values);
+    open();
+}
+
+void DbQuery::execute(const QVariantList &values)
+{
+    setParams(values);
+    execute();
+}
+
+void DbQuery::setParams(const QVariantList &values)
+{
+    m_params = values;
+}
+
 void DbQuery::execute()
 {
     close();
@@ -126,7 +143,11 @@ QString DbQuery::fieldAsString(const QString &name) const
 
 int DbQuery::fieldAsInteger(const QString &name) const
 {
-    const QVariant value = field(name);
+    return toInteger(field(name));
+}
+
+int DbQuery::toInteger(const QVariant &value)
+{
     if (value.isNull())
         return 0;
     bool ok = false;

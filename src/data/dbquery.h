@@ -30,8 +30,11 @@ public:
 
     bool isActive() const { return m_active; }
     void open(); // throws DatabaseError
+    // Sets the parameters by position, then opens.
+    void open(const QVariantList &values);
     // Runs a statement that returns no rows; throws DatabaseError.
     void execute();
+    void execute(const QVariantList &values);
     void close();
 
     int recordCount() const { return int(m_rows.size()); }
@@ -49,6 +52,8 @@ public:
     const QList<QVariantList> &rows() const { return m_rows; }
 
     static QString valueText(const QVariant &value);
+    // Null reads as 0; anything that is not a whole number throws AppError.
+    static int toInteger(const QVariant &value);
 
 signals:
     // Around every change of the rows: open and close.
@@ -56,6 +61,7 @@ signals:
     void changed();
 
 private:
+    void setParams(const QVariantList &values);
     void prepare();
     QSqlQuery &bound();
     void releaseStatement();

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "chrome/skinnedmainwindow.h"
-#include "data/statements.h"
+#include "results/codeentry.h"
+#include "results/idlecountdown.h"
+#include "results/studentlookup.h"
+#include "results/termpager.h"
 
 #include <memory>
 
-class DbQuery;
-class DbQueryModel;
 class QLabel;
 class QTimer;
 class SchoolDatabase;
+class SubjectTableModel;
 
 namespace Ui {
 class ResultsScreen;
@@ -29,17 +31,19 @@ public:
     void typeCharacter(QChar key);
     void startSession();
     void loadParameters();
+    // Shows the student's header; the student's id, or -1 when nobody has the code.
     int showPerson(const QString &code);
     void clearDisplay();
-    void showTranscripts(int personId, bool freshList);
+    // Shows the student's next two terms.
+    void showTranscripts(int personId, int curriculumId);
     void idleTick();
     void openSettings();
 
-    const QString &codeBuffer() const { return m_codeBuffer; }
-    int codeLength() const { return m_codeLength; }
-    int timeOut() const { return m_timeOut; }
-    int idleCount() const { return m_idleCount; }
-    int currentPersonId() const { return m_currentPersonId; }
+    const QString &codeBuffer() const { return m_entry.buffer(); }
+    int codeLength() const { return m_entry.codeLength(); }
+    int timeOut() const { return m_idle.timeOut(); }
+    int idleCount() const { return m_idle.count(); }
+    int currentPersonId() const { return m_pager.currentPersonId(); }
     int currentCurriculumId() const { return m_currentCurriculumId; }
 
 protected:
@@ -49,29 +53,22 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    DbQuery *makeQuery(const char *name, QString (*statement)(SqlDialect));
     void setUpGrids();
-    void showTerm(
-        DbQuery *transcript, int personId, QLabel *labelYear, QLabel *labelGPA, QLabel *labelC);
-    void clearTerm(QLabel *labelYear, QLabel *labelGPA, QLabel *labelC);
-    void keepLastCodeCharacters();
+    void showSlot(const TermSlot &slot,
+                  SubjectTableModel *subjects,
+                  QLabel *labelYear,
+                  QLabel *labelGPA,
+                  QLabel *labelC);
+    void lookUp(const QString &code);
 
     SchoolDatabase &m_schoolDb;
     std::unique_ptr<Ui::ResultsScreen> m_ui;
-    DbQuery *m_queryPerson;
-    DbQuery *m_queryGPAGroup;
-    DbQuery *m_queryYear;
-    DbQuery *m_queryTr1;
-    DbQuery *m_queryTr2;
-    DbQuery *m_queryGPA;
-    DbQueryModel *m_transcriptModel1;
-    DbQueryModel *m_transcriptModel2;
+    StudentLookup m_lookup;
+    TermPager m_pager;
+    CodeEntry m_entry;
+    IdleCountdown m_idle;
+    SubjectTableModel *m_subjects1;
+    SubjectTableModel *m_subjects2;
     QTimer *m_idleTimer;
-
-    QString m_codeBuffer;
-    int m_codeLength = 5;
-    int m_timeOut = 60;
-    int m_idleCount = 0;
-    int m_currentPersonId = -1;
     int m_currentCurriculumId = -1;
 };

@@ -1,10 +1,12 @@
-#include "data/databasedoctor.h"
+#include "doctor/databasedoctor.h"
 
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
 #include "data/tointor.h"
+#include "results/studentlookup.h"
+#include "results/termpager.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -116,13 +118,6 @@ QString withoutPassword(QString message, const QString &password)
     return message.trimmed();
 }
 
-void openWith(DbQuery &query, const QVariantList &params)
-{
-    for (int i = 0; i < params.size(); ++i)
-        query.setParam(i, params.at(i));
-    query.open();
-}
-
 QStringList missingColumns(const DbQuery &query, const QStringList &columns)
 {
     QStringList missing;
@@ -152,7 +147,7 @@ Line statementLine(DbConnection *connection, const StatementCheck &check)
         check.onFailure.isEmpty() ? QString() : QStringLiteral(" — ") + check.onFailure;
     DbQuery query(connection, check.statement);
     try {
-        openWith(query, check.params);
+        query.open(check.params);
     } catch (const std::exception &error) {
         return {id, failure,
                 head + QStringLiteral("ใช้ไม่ได้: ") +
@@ -184,18 +179,6 @@ bool isWholeNumber(const QString &text)
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-QString termCaption(int termId)
-{
-    switch (termId) {
-    case 1:
-        return QStringLiteral("ภาคเรียนที่ 1");
-    case 2:
-        return QStringLiteral("ภาคเรียนที่ 2");
-    default:
-        return {};
-    }
 }
 
 QString shownValue(const QString &text)
@@ -390,7 +373,7 @@ void DatabaseDoctor::checkClassRooms(int academicYear)
     const QString id = QStringLiteral("classroom");
     DbQuery count(connection(), &Statements::classRoomCount);
     try {
-        openWith(count, {academicYear});
+        count.open({academicYear});
     } catch (const std::exception &error) {
         add(id, Status::Fails,
             QStringLiteral("นับนักเรียนใน RegTClassRoom ไม่ได้: ") +
@@ -419,7 +402,7 @@ int DatabaseDoctor::checkParam(int paramIndex, const QString &what, int defaultV
     DbQuery param(connection(), &Statements::readParam);
     QString text;
     try {
-        openWith(param, {2, paramIndex});
+        param.open({2, paramIndex});
         if (param.isEmpty()) {
             add(id, Status::Note,
                 head + QStringLiteral(": ไม่มีแถวนี้") + fallback +
@@ -471,93 +454,69 @@ void DatabaseDoctor::showStudent()
 void DatabaseDoctor::showPerson(const QString &code)
 {
     const int year = m_schoolDb->currentYear();
-    DbQuery person(connection(), &Statements::person);
-    openWith(person, {year, code});
+    StudentLookup lookup(connection());
+    const std::optional<StudentSummary> student = lookup.find(year, code);
     QString head = QStringLiteral("รหัส %1 ในปีการศึกษา %2").arg(code).arg(year);
     if (code != m_studentCode)
         head +=
             QStringLiteral(" (จาก %1: จอแสดงผลใช้ %2 ตัวท้าย)").arg(m_studentCode).arg(m_codeLength);
-    if (person.isEmpty()) {
+    if (!student) {
         add(QStringLiteral("show"), Status::Fails, head + QStringLiteral(": ไม่พบ จอแสดงผลจะว่าง"));
         return;
     }
-    const auto text = [&person](const char *field) {
-        return person.fieldAsString(QLatin1String(field));
-    };
-    const int curriculumId = person.fieldAsInteger(QStringLiteral("CurriculumID"));
-    const int personId = person.fieldAsInteger(QStringLiteral("PersonID"));
-    if (person.recordCount() > 1)
+    if (student->matchingRows > 1)
         add(QStringLiteral("show"), Status::Note,
-            head + QStringLiteral(": พบ %1 แถว จอแสดงผลใช้แถวแรก:").arg(person.recordCount()));
+            head + QStringLiteral(": พบ %1 แถว จอแสดงผลใช้แถวแรก:").arg(student->matchingRows));
     else
         add(QStringLiteral("show"), Status::Holds, head + QStringLiteral(": จอแสดงผลจะแสดง"));
-    add(QStringLiteral("show:person"), Status::Shown,
-        text("PersonCode") + QStringLiteral("   ") + text("FirstName") + QStringLiteral("   ") +
-            text("LastName"));
-    add(QStringLiteral("show:detail"), Status::Shown,
-        QStringLiteral("หลักสูตร") + text("CurriculumName") + QStringLiteral("  ชั้น") +
-            text("ClassName"));
-    showAverages(curriculumId, personId);
-    showTerms(curriculumId, personId);
+    add(QStringLiteral("show:person"), Status::Shown, student->nameLine);
+    add(QStringLiteral("show:detail"), Status::Shown, student->detailLine);
+    if (student->failure)
+        std::rethrow_exception(student->failure);
+    showAverages(*student);
+    showTerms(student->curriculumId, student->personId);
 }
 
-void DatabaseDoctor::showAverages(int curriculumId, int personId)
+void DatabaseDoctor::showAverages(const StudentSummary &student)
 {
-    static const std::pair<const char *, const char *> averages[] = {
-        {"ไทย", "ThaiGPA"},    {"คณิต", "MathGPA"},      {"วิทย์", "ScienceGPA"},
-        {"สังคม", "SocialGPA"}, {"สุขศึกษา", "HealthGPA"}, {"ศิลปะ", "ArtGPA"},
-        {"การงานฯ", "JobGPA"}, {"ภาษาฯ", "EngGPA"},     {"รวม", "GPA"}};
-    DbQuery groups(connection(), &Statements::gpaGroup);
-    openWith(groups, {curriculumId, personId});
-    if (groups.isEmpty()) {
+    if (!student.hasAverages) {
         add(QStringLiteral("show:averages"), Status::Shown,
             QStringLiteral("(VRegGPASubjectGroup ไม่มีแถวของนักเรียนคนนี้: ช่องเกรดเฉลี่ยว่าง)"));
         return;
     }
     QStringList parts;
-    for (const auto &[caption, field] : averages)
-        parts << QString::fromUtf8(caption) + QLatin1Char(' ') +
-                     shownValue(groups.fieldAsString(QLatin1String(field)));
+    for (std::size_t i = 0; i < AverageGroups.size(); ++i)
+        parts << QString::fromUtf8(AverageGroups[i].caption) + QLatin1Char(' ') +
+                     shownValue(student.averages[i]);
     add(QStringLiteral("show:averages"), Status::Shown, parts.join(QStringLiteral("   ")));
 }
 
+// Every term the screen pages through, two to a press of Enter; a term without subjects leaves
+// its half blank.
 void DatabaseDoctor::showTerms(int curriculumId, int personId)
 {
-    DbQuery terms(connection(), &Statements::termList);
-    openWith(terms, {curriculumId, personId});
+    TermPager pager(connection());
+    const QList<TermPager::Term> terms = pager.loadTerms(curriculumId, personId);
     if (terms.isEmpty()) {
         add(QStringLiteral("show:terms"), Status::Shown,
             QStringLiteral("(VRegPP1 ไม่มีภาคเรียนของนักเรียนคนนี้: ช่องภาคเรียนว่าง)"));
         return;
     }
-    int slot = 0;
-    for (terms.first(); !terms.eof(); terms.next())
-        showTerm(terms, personId, ++slot);
-}
-
-// A term on the screen, two to a press of Enter; a term without subjects leaves its half blank.
-void DatabaseDoctor::showTerm(DbQuery &terms, int personId, int slot)
-{
-    const QString id = QStringLiteral("show:term:%1").arg(slot);
-    const QString press = QStringLiteral("(ป้อนรหัสครั้งที่ %1)").arg((slot + 1) / 2);
-    const QVariant academicYear = terms.field(QStringLiteral("AcademicYear"));
-    DbQuery transcript(connection(), &Statements::transcript);
-    openWith(transcript, {personId, academicYear, terms.field(QStringLiteral("TermID"))});
-    if (transcript.isEmpty()) {
-        add(id, Status::Shown, QStringLiteral("(ว่าง: ไม่มีรายวิชา) ") + press);
-        return;
+    for (int slot = 1; slot <= terms.size(); ++slot) {
+        std::exception_ptr failure;
+        const TermSlot term = pager.readTerm(personId, terms.at(slot - 1), failure);
+        if (failure)
+            std::rethrow_exception(failure);
+        const QString id = QStringLiteral("show:term:%1").arg(slot);
+        const QString press = QStringLiteral("(ป้อนรหัสครั้งที่ %1)").arg((slot + 1) / 2);
+        if (term.subjects.isEmpty())
+            add(id, Status::Shown, QStringLiteral("(ว่าง: ไม่มีรายวิชา) ") + press);
+        else
+            add(id, Status::Shown,
+                term.caption + QStringLiteral("   หน่วยกิต ") + shownValue(term.credits) +
+                    QStringLiteral("   เกรดเฉลี่ย ") + shownValue(term.average) +
+                    QStringLiteral("   %1 วิชา ").arg(term.subjects.size()) + press);
     }
-    const int year = terms.fieldAsInteger(QStringLiteral("AcademicYear"));
-    const int term = terms.fieldAsInteger(QStringLiteral("TermID"));
-    DbQuery totals(connection(), &Statements::termTotals);
-    openWith(totals, {personId, year, term});
-    add(id, Status::Shown,
-        QStringLiteral("ปีการศึกษา ") + DbQuery::valueText(academicYear) + QStringLiteral("   ") +
-            termCaption(term) + QStringLiteral("   หน่วยกิต ") +
-            shownValue(totals.fieldAsString(QStringLiteral("CreditAll"))) +
-            QStringLiteral("   เกรดเฉลี่ย ") +
-            shownValue(totals.fieldAsString(QStringLiteral("GPA"))) +
-            QStringLiteral("   %1 วิชา ").arg(transcript.recordCount()) + press);
 }
 
 int DatabaseDoctor::exitCode(const QList<Line> &lines)

@@ -1,5 +1,5 @@
-#include "data/databasedoctor.h"
 #include "demodatabase.h"
+#include "doctor/databasedoctor.h"
 #include "schoolfixture.h"
 
 #include <QFile>

@@ -9,6 +9,7 @@
 
 class DbConnection;
 class DbQuery;
+struct StudentSummary;
 class SchoolDatabase;
 
 // Checks, from the display's working directory, that the display can work with the database
@@ -77,9 +78,8 @@ private:
     void reportParamValue(const QString &id, const QString &what, int paramIndex, int value);
     void showStudent();
     void showPerson(const QString &code);
-    void showAverages(int curriculumId, int personId);
+    void showAverages(const StudentSummary &student);
     void showTerms(int curriculumId, int personId);
-    void showTerm(DbQuery &terms, int personId, int slot);
     QString driverText(const QString &message) const;
 
     Clock m_today;

@@ -1,0 +1,25 @@
+#include "data/readtransaction.h"
+
+#include "data/dbconnection.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+ReadTransaction::ReadTransaction(DbConnection *connection)
+    : m_connection(connection)
+{
+    if (!m_connection->isConnected())
+        return;
+    QSqlDatabase database = m_connection->sqlDatabase();
+    if (database.driver()->hasFeature(QSqlDriver::Transactions))
+        m_active = database.transaction();
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (!m_active || !m_connection->isConnected())
+        return;
+    QSqlDatabase database = m_connection->sqlDatabase();
+    if (!database.commit())
+        database.rollback();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The student code as it is typed or scanned: a carriage return ends it, and only its last
+// codeLength characters count. The code stays until clear(), so Enter alone after a failed
+// lookup tries the same code again.
+class CodeEntry
+{
+public:
+    static constexpr QChar CarriageReturn{13};
+
+    void setCodeLength(int length);
+    int codeLength() const { return m_codeLength; }
+    const QString &buffer() const { return m_buffer; }
+
+    // The code when the character ends one, otherwise nothing.
+    std::optional<QString> type(QChar key);
+    void clear() { m_buffer.clear(); }
+
+private:
+    void keepLastCharacters();
+
+    QString m_buffer;
+    int m_codeLength = 5;
+};
