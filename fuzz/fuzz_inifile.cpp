@@ -22,6 +22,7 @@
 //    Windows-874 cannot hold the new text or its edited bytes would read as UTF-8.
 
 #include "data/apperror.h"
+#include "data/codepage874.h"
 #include "data/inifile.h"
 
 #include <QByteArray>
@@ -30,7 +31,6 @@
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -59,7 +59,6 @@ enum : std::uint8_t {
 constexpr qsizetype MaxValueLength = 2047;
 const QString Default = QChar(u'\x01') + QStringLiteral("default");
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
-const char *const ThaiCodec = "windows-874";
 
 QTemporaryDir *scratchDir = nullptr;
 QString iniPath;
@@ -186,10 +185,10 @@ QString fromUtf8(const QByteArray &bytes)
     return decoder(bytes);
 }
 
+// The code page table itself is checked against iconv by tst_inifile.
 QString fromThai(const QByteArray &bytes)
 {
-    QStringDecoder decoder(ThaiCodec);
-    return decoder(bytes);
+    return CodePage874::decode(bytes);
 }
 
 // The file as text: a UTF-8 BOM counts only in front of valid UTF-8; anything that is not valid
@@ -497,9 +496,8 @@ QByteArray writeAndCheck(IniFile &ini, Context &context, const QByteArray &befor
         // Windows-874 cannot hold the new text, or because the edited bytes would read as UTF-8.
         if (utf8Before || !utf8After)
             fail(context, problem);
-        QStringEncoder encoder(ThaiCodec);
-        const QByteArray inPlace = encoder(textAfter);
-        if (!encoder.hasError() && decodeFile(inPlace) == textAfter)
+        const std::optional<QByteArray> inPlace = CodePage874::encode(textAfter);
+        if (inPlace && decodeFile(*inPlace) == textAfter)
             fail(context, "a Windows-874 file was converted to UTF-8 without need");
     }
     // Whatever happened to the bytes, no line but the written one may read differently.

@@ -1,13 +1,13 @@
 #include "data/inifile.h"
 
 #include "data/apperror.h"
+#include "data/codepage874.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <optional>
@@ -20,7 +20,6 @@ constexpr qsizetype MaxValueLength = 2047;
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 const QByteArray Crlf("\r\n");
-const char *const ThaiCodec = "windows-874"; // "CP874" maps 0xA0 wrongly in Qt 6.4
 
 enum class Encoding { Utf8, Windows874 };
 
@@ -77,6 +76,7 @@ bool isValidUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
+// Decoding is lossless in every encoding, so encoding decoded text gives back the same bytes.
 QString decode(Encoding encoding, const QByteArray &bytes)
 {
     if (encoding == Encoding::Utf8) {
@@ -86,19 +86,15 @@ QString decode(Encoding encoding, const QByteArray &bytes)
                                                          QStringDecoder::Flag::ConvertInitialBom);
         return decoder(bytes);
     }
-    QStringDecoder decoder(ThaiCodec);
-    return decoder(bytes);
+    return CodePage874::decode(bytes);
 }
 
+// std::nullopt when Windows-874 cannot hold the text.
 std::optional<QByteArray> encode(Encoding encoding, const QString &text)
 {
     if (encoding == Encoding::Utf8)
         return text.toUtf8();
-    QStringEncoder encoder(ThaiCodec);
-    const QByteArray bytes = encoder(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    return bytes;
+    return CodePage874::encode(text);
 }
 
 QList<Line> splitLines(const QByteArray &bytes)
