@@ -19,7 +19,8 @@
 //  - the write changes bytes inside one line only or inserts bytes at one place; with valid names
 //    line by line: one line's text changed, or whole lines inserted; the text of every other line
 //    reads as before. A Windows-874 file may move to UTF-8 as a whole, but only when
-//    Windows-874 cannot hold the new text or its edited bytes would read as UTF-8.
+//    Windows-874 cannot hold the new text or its edited bytes would read as UTF-8. A UTF-16 file
+//    (with its BOM) is checked the same way in code units, and keeps its BOM and odd last byte.
 
 #include "data/apperror.h"
 #include "data/codepage874.h"
@@ -33,6 +34,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <sanitizer/common_interface_defs.h>
 
@@ -59,6 +61,8 @@ enum : std::uint8_t {
 constexpr qsizetype MaxValueLength = 2047;
 const QString Default = QChar(u'\x01') + QStringLiteral("default");
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
+const QByteArray Utf16LeBom("\xFF\xFE");
+const QByteArray Utf16BeBom("\xFE\xFF");
 
 QTemporaryDir *scratchDir = nullptr;
 QString iniPath;
@@ -191,10 +195,34 @@ QString fromThai(const QByteArray &bytes)
     return CodePage874::decode(bytes);
 }
 
-// The file as text: a UTF-8 BOM counts only in front of valid UTF-8; anything that is not valid
-// UTF-8 is Windows-874.
+bool isUtf16File(const QByteArray &bytes)
+{
+    return bytes.startsWith(Utf16LeBom) || bytes.startsWith(Utf16BeBom);
+}
+
+// Unit by unit, lone surrogates included; an odd last byte is no character.
+QString fromUtf16File(const QByteArray &bytes)
+{
+    const bool littleEndian = bytes.startsWith(Utf16LeBom);
+    QString text;
+    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+        const char *unit = bytes.constData() + i;
+        text += QChar(littleEndian ? qFromLittleEndian<char16_t>(unit)
+                                   : qFromBigEndian<char16_t>(unit));
+    }
+    return text;
+}
+
+// The file as text: a UTF-16 BOM makes it UTF-16; a UTF-8 BOM counts only in front of valid
+// UTF-8; anything else that is not valid UTF-8 is Windows-874. *utf8 is false only for
+// Windows-874.
 QString decodeFile(const QByteArray &bytes, bool *utf8 = nullptr)
 {
+    if (isUtf16File(bytes)) {
+        if (utf8)
+            *utf8 = true;
+        return fromUtf16File(bytes);
+    }
     const bool bom = bytes.startsWith(Utf8Bom) && isUtf8(bytes.mid(Utf8Bom.size()));
     const QByteArray body = bom ? bytes.mid(Utf8Bom.size()) : bytes;
     const bool isUtf8Body = isUtf8(body);
@@ -487,14 +515,27 @@ QByteArray writeAndCheck(IniFile &ini, Context &context, const QByteArray &befor
     const QString textBefore = existed ? decodeFile(before, &utf8Before) : QString();
     bool utf8After = true;
     const QString textAfter = decodeFile(after, &utf8After);
-    const char *problem =
-        isSingleLineEdit(before, after) ? nullptr : "bytes outside the written line changed";
-    if (!problem && valid)
-        problem = lineEditProblem(before, after);
+    const bool utf16 = existed && isUtf16File(before);
+    const char *problem = nullptr;
+    if (utf16) {
+        // UTF-16 decodes unit by unit without loss, so the checks on the text below cover the
+        // bytes; in the bytes, 0x0A and 0x0D also occur inside characters. Only what the text
+        // leaves out is checked here.
+        if (after.left(2) != before.left(2))
+            problem = "the UTF-16 byte order mark changed";
+        else if (after.size() % 2 != before.size() % 2 ||
+                 (before.size() % 2 != 0 && after.back() != before.back()))
+            problem = "the odd last byte of the UTF-16 file changed";
+    } else {
+        problem =
+            isSingleLineEdit(before, after) ? nullptr : "bytes outside the written line changed";
+        if (!problem && valid)
+            problem = lineEditProblem(before, after);
+    }
     if (problem) {
         // Allowed only for a Windows-874 file that moves to UTF-8 as a whole: because
         // Windows-874 cannot hold the new text, or because the edited bytes would read as UTF-8.
-        if (utf8Before || !utf8After)
+        if (utf16 || utf8Before || !utf8After || isUtf16File(after))
             fail(context, problem);
         const std::optional<QByteArray> inPlace = CodePage874::encode(textAfter);
         if (inPlace && decodeFile(*inPlace) == textAfter)

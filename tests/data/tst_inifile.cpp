@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -62,6 +63,37 @@ const char16_t IconvCp874HighHalf[128] = {
     0x0E4C, 0x0E4D, 0x0E4E, 0x0E4F, 0x0E50, 0x0E51, 0x0E52, 0x0E53, 0x0E54, 0x0E55, 0x0E56, 0x0E57,
     0x0E58, 0x0E59, 0x0E5A, 0x0E5B, 0x0000, 0x0000, 0x0000, 0x0000,
 };
+
+const QByteArray Utf16LeBom("\xFF\xFE");
+const QByteArray Utf16BeBom("\xFE\xFF");
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        char unit[2];
+        if (littleEndian)
+            qToLittleEndian<char16_t>(c.unicode(), unit);
+        else
+            qToBigEndian<char16_t>(c.unicode(), unit);
+        bytes.append(unit, 2);
+    }
+    return bytes;
+}
+
+// A file as Notepad saves it with "Unicode" (UTF-16 LE) or "Unicode big endian".
+QByteArray utf16Le(const QString &text)
+{
+    return Utf16LeBom + utf16(text, true);
+}
+
+QByteArray utf16Be(const QString &text)
+{
+    return Utf16BeBom + utf16(text, false);
+}
+
+const QString Utf16Config =
+    "; " + ThaiText + "\r\n[School]\r\nName=" + ThaiText + "\r\nYear=2567\r\n";
 
 const QByteArray Windows874Config =
     "; " + Thai874 + "\r\n[School]\r\nName=" + Thai874 + "\r\nYear=2567\r\n";
@@ -201,6 +233,22 @@ void TestIniFile::readString_data()
             "Key", QString::fromUtf16(u"a\uF781\uF7DB\uF7FF"));
     addRead("UTF-8 Thai", "[S]\nKey=" + ThaiUtf8 + "\n", "S", "Key", ThaiText);
     addRead("UTF-8 BOM", Bom + "[S]\r\nKey=" + ThaiUtf8 + "\r\n", "S", "Key", ThaiText);
+    addRead("UTF-16 LE Thai", utf16Le("[S]\r\nKey=" + ThaiText + "\r\n"), "S", "Key", ThaiText);
+    addRead("UTF-16 BE Thai", utf16Be("[S]\r\nKey=" + ThaiText + "\r\n"), "S", "Key", ThaiText);
+    addRead("UTF-16 LE Thai key", utf16Le("[S]\r\n" + ThaiText + " = 1\r\n"), "S", ThaiText, "1");
+    // U+0E0A and U+0E0D hold the bytes 0x0A and 0x0D, which must not end a line.
+    addRead("UTF-16 LE letters holding line-break bytes",
+            utf16Le(QString::fromUtf16(u"[S]\r\nA=\u0E0A\u0E0D\r\nB=2\r\n")), "S", "A",
+            QString::fromUtf16(u"\u0E0A\u0E0D"));
+    addRead("UTF-16 LE key after letters holding line-break bytes",
+            utf16Le(QString::fromUtf16(u"[S]\r\nA=\u0E0A\u0E0D\r\nB=2\r\n")), "S", "B", "2");
+    addRead("UTF-16 BE letters holding line-break bytes",
+            utf16Be(QString::fromUtf16(u"[S]\nA=\u0A0E\u0D0E\nB=2\n")), "S", "A",
+            QString::fromUtf16(u"\u0A0E\u0D0E"));
+    addRead("UTF-16 LE lone CR", utf16Le("[S]\rKey=v\rNext=2\r"), "S", "Next", "2");
+    addRead("UTF-16 LE byte order mark inside a value",
+            utf16Le(QString::fromUtf16(u"[S]\nK=\uFEFFv")), "S", "K", QStringLiteral("\uFEFFv"));
+    addRead("UTF-16 LE odd last byte ignored", utf16Le("[S]\nKey=v") + 'x', "S", "Key", "v");
     addRead("long value cut", "[S]\nKey=" + QByteArray(3000, 'x') + "\n", "S", "Key",
             QString(2047, u'x'));
     addRead("real: Provider", RealConfig, "Database", "Provider", "MSSQL");
@@ -322,6 +370,30 @@ void TestIniFile::writeString_data()
     addWrite("windows-874: undefined bytes move to UTF-8 as private use",
              "[S]\n; \xDB\xFF\nA=\xCA\n", "S", "A", QString::fromUtf16(u"\u4E2D"),
              "[S]\n; \xEF\x9F\x9B\xEF\x9F\xBF\nA=\xE4\xB8\xAD\n");
+    addWrite("UTF-16 LE: replace value", utf16Le(Utf16Config), "School", "Year", ThaiText,
+             utf16Le("; " + ThaiText + "\r\n[School]\r\nName=" + ThaiText + "\r\nYear=" + ThaiText +
+                     "\r\n"));
+    addWrite("UTF-16 BE: replace value", utf16Be(Utf16Config), "School", "Year", "2568",
+             utf16Be("; " + ThaiText + "\r\n[School]\r\nName=" + ThaiText + "\r\nYear=2568\r\n"));
+    addWrite("UTF-16 LE: add key", utf16Le(Utf16Config), "School", "Motto", "v",
+             utf16Le(Utf16Config + "Motto=v\r\n"));
+    addWrite("UTF-16 BE: add section", utf16Be(Utf16Config), "MSSQL", "User ID", "sa",
+             utf16Be(Utf16Config + "[MSSQL]\r\nUser ID=sa\r\n"));
+    addWrite("UTF-16 LE: add key after unterminated last line", utf16Le("[S]\nA=1"), "S", "B", "2",
+             utf16Le("[S]\nA=1\nB=2\n"));
+    addWrite("UTF-16 LE: value outside Windows-874 stays UTF-16", utf16Le(Utf16Config), "School",
+             "Year", QString::fromUtf16(u"\u4E2D"),
+             utf16Le("; " + ThaiText + "\r\n[School]\r\nName=" + ThaiText + "\r\nYear=\u4E2D\r\n"));
+    addWrite("UTF-16 LE: replace keeps letters holding line-break bytes before the value",
+             utf16Le(QString::fromUtf16(u"[S]\r\n\u0E0A\u0E0D \t= old\r\n")), "S",
+             QString::fromUtf16(u"\u0E0A\u0E0D"), "new",
+             utf16Le(QString::fromUtf16(u"[S]\r\n\u0E0A\u0E0D \t= new\r\n")));
+    addWrite("UTF-16 LE: lone surrogate in the written line stays",
+             utf16Le("[S]\r\nK" + QString(QChar(0xD800)) + "=old\r\n"), "S",
+             "K" + QString(QChar(0xD800)), "new",
+             utf16Le("[S]\r\nK" + QString(QChar(0xD800)) + "=new\r\n"));
+    addWrite("UTF-16 LE: odd last byte stays last", utf16Le("[S]\r\nA=1\r\n") + 'x', "S", "B", "2",
+             utf16Le("[S]\r\nA=1\r\nB=2\r\n") + 'x');
     addWrite("UTF-8 file stays UTF-8", "[S]\nName=" + ThaiUtf8 + "\n", "S", "Other", ThaiText,
              "[S]\nName=" + ThaiUtf8 + "\nOther=" + ThaiUtf8 + "\n");
     addWrite("UTF-8 BOM kept on replace", Bom + "[S]\nKey=old\n", "S", "Key", ThaiText,
@@ -439,6 +511,8 @@ void TestIniFile::roundTrip_data()
     QTest::newRow("existing config") << FileKind::Contents << RealConfig << unusual;
     QTest::newRow("windows-874 file") << FileKind::Contents << Windows874Config << unusual;
     QTest::newRow("UTF-8 BOM file") << FileKind::Contents << (Bom + "[School]\r\n") << unusual;
+    QTest::newRow("UTF-16 LE file") << FileKind::Contents << utf16Le(Utf16Config) << unusual;
+    QTest::newRow("UTF-16 BE file") << FileKind::Contents << utf16Be(Utf16Config) << unusual;
 }
 
 void TestIniFile::roundTrip()
