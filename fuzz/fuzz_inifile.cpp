@@ -11,11 +11,12 @@
 //
 // Checks, each aborting with a description of the violation:
 //  - readString agrees with a small reference reader (first section of the name, first key of
-//    the name in it, value trimmed of spaces and tabs and cut to 2047 UTF-16 units), before and
-//    after the write, for the written pair and a few pairs taken from the file;
-//  - with valid names, the written value reads back (line breaks as spaces, trimmed, cut), also
-//    with ASCII case flipped and blanks around the names, and a second identical write changes
-//    nothing;
+//    the name in it, value trimmed of spaces and tabs, one pair of matching quotes dropped, cut to
+//    2047 UTF-16 units), before and after the write, for the written pair and a few pairs taken
+//    from the file;
+//  - with valid names, the written value reads back (line breaks as spaces, trimmed, unquoted,
+//    cut), also with ASCII case flipped and blanks around the names, and a second identical
+//    write changes nothing;
 //  - the write changes bytes inside one line only or inserts bytes at one place; with valid names
 //    line by line: one line's text changed, or whole lines inserted; the text of every other line
 //    reads as before. A Windows-874 file may move to UTF-8 as a whole, but only when
@@ -270,6 +271,14 @@ std::optional<QString> keyName(const QString &line)
     return key;
 }
 
+// One pair of matching single or double quotes around a value goes, as Windows reads it.
+QString unquoted(const QString &value)
+{
+    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+                        value.back() == value.front();
+    return quoted ? value.mid(1, value.size() - 2) : value;
+}
+
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -295,7 +304,7 @@ referenceRead(const QStringList &lines, const QString &section, const QString &k
             continue;
         const std::optional<QString> name = keyName(line);
         if (name && sameName(*name, wantedKey))
-            return trimmed(line.mid(line.indexOf(u'=') + 1)).left(MaxValueLength);
+            return unquoted(trimmed(line.mid(line.indexOf(u'=') + 1))).left(MaxValueLength);
     }
     return Default;
 }
@@ -560,7 +569,8 @@ QByteArray writeAndCheck(IniFile &ini, Context &context, const QByteArray &befor
 
     if (valid) {
         QString expected = context.value;
-        expected = trimmed(expected.replace(u'\r', u' ').replace(u'\n', u' ')).left(MaxValueLength);
+        expected = unquoted(trimmed(expected.replace(u'\r', u' ').replace(u'\n', u' ')))
+                       .left(MaxValueLength);
         if (got != expected)
             fail(context, "the written value does not read back",
                  "  readString: \"" + escaped(got) + "\"\n  expected:   \"" + escaped(expected) +

@@ -267,10 +267,20 @@ std::optional<qsizetype> findKey(const Document &doc, const Range &range, const 
     return std::nullopt;
 }
 
+// As Windows reads a value: one pair of matching quotes around it goes, which lets a value keep
+// blanks at its ends.
+QString withoutQuotes(const QString &value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
 QString valueOf(const Document &doc, qsizetype index)
 {
     const QString line = lineText(doc, index);
-    return trimBlanks(line.mid(line.indexOf(u'=') + 1)).left(MaxValueLength);
+    return withoutQuotes(trimBlanks(line.mid(line.indexOf(u'=') + 1))).left(MaxValueLength);
 }
 
 std::optional<QByteArray> readBytes(const QString &path)

@@ -249,6 +249,23 @@ void TestIniFile::readString_data()
     addRead("UTF-16 LE byte order mark inside a value",
             utf16Le(QString::fromUtf16(u"[S]\nK=\uFEFFv")), "S", "K", QStringLiteral("\uFEFFv"));
     addRead("UTF-16 LE odd last byte ignored", utf16Le("[S]\nKey=v") + 'x', "S", "Key", "v");
+    addRead("double quotes dropped", "[MSAccess]\r\nDatabase File=\"C:\\My DB\\x.mdb\"\r\n",
+            "MSAccess", "Database File", "C:\\My DB\\x.mdb");
+    addRead("single quotes dropped", "[S]\nKey='v'\n", "S", "Key", "v");
+    addRead("quotes after blanks dropped, blanks inside kept", "[S]\nKey = \t\"  two  \" \t\n", "S",
+            "Key", "  two  ");
+    addRead("only one pair of quotes dropped", "[S]\nKey=\"\"v\"\"\n", "S", "Key", "\"v\"");
+    addRead("empty quotes", "[S]\nKey=\"\"\n", "S", "Key", "");
+    addRead("lone double quote stays", "[S]\nKey=\"\n", "S", "Key", "\"");
+    addRead("lone single quote stays", "[S]\nKey='\n", "S", "Key", "'");
+    addRead("opening quote only stays", "[S]\nKey=\"v\n", "S", "Key", "\"v");
+    addRead("closing quote only stays", "[S]\nKey=v\"\n", "S", "Key", "v\"");
+    addRead("different quotes stay", "[S]\nKey=\"v'\n", "S", "Key", "\"v'");
+    addRead("quotes inside stay", "[S]\nKey=a \"b\" c\n", "S", "Key", "a \"b\" c");
+    addRead("quotes in UTF-16 dropped", utf16Le("[S]\r\nKey=\"" + ThaiText + " \"\r\n"), "S", "Key",
+            ThaiText + ' ');
+    addRead("quoted long value cut after the quotes go",
+            "[S]\nKey=\"" + QByteArray(3000, 'x') + "\"\n", "S", "Key", QString(2047, u'x'));
     addRead("long value cut", "[S]\nKey=" + QByteArray(3000, 'x') + "\n", "S", "Key",
             QString(2047, u'x'));
     addRead("real: Provider", RealConfig, "Database", "Provider", "MSSQL");
