@@ -11,17 +11,20 @@
 //
 // Checks, each aborting with a description of the violation:
 //  - readString agrees with a small reference reader (first section of the name, first key of
-//    the name in it, value trimmed of spaces and tabs and cut to 2047 UTF-16 units), before and
-//    after the write, for the written pair and a few pairs taken from the file;
-//  - with valid names, the written value reads back (line breaks as spaces, trimmed, cut), also
-//    with ASCII case flipped and blanks around the names, and a second identical write changes
-//    nothing;
+//    the name in it, value trimmed of spaces and tabs, one pair of matching quotes dropped, cut to
+//    2047 UTF-16 units), before and after the write, for the written pair and a few pairs taken
+//    from the file;
+//  - with valid names, the written value reads back (line breaks as spaces, trimmed, unquoted,
+//    cut), also with ASCII case flipped and blanks around the names, and a second identical
+//    write changes nothing;
 //  - the write changes bytes inside one line only or inserts bytes at one place; with valid names
 //    line by line: one line's text changed, or whole lines inserted; the text of every other line
 //    reads as before. A Windows-874 file may move to UTF-8 as a whole, but only when
-//    Windows-874 cannot hold the new text or its edited bytes would read as UTF-8.
+//    Windows-874 cannot hold the new text or its edited bytes would read as UTF-8. A UTF-16 file
+//    (with its BOM) is checked the same way in code units, and keeps its BOM and odd last byte.
 
 #include "data/apperror.h"
+#include "data/codepage874.h"
 #include "data/inifile.h"
 
 #include <QByteArray>
@@ -30,9 +33,9 @@
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <sanitizer/common_interface_defs.h>
 
@@ -59,7 +62,8 @@ enum : std::uint8_t {
 constexpr qsizetype MaxValueLength = 2047;
 const QString Default = QChar(u'\x01') + QStringLiteral("default");
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
-const char *const ThaiCodec = "windows-874";
+const QByteArray Utf16LeBom("\xFF\xFE");
+const QByteArray Utf16BeBom("\xFE\xFF");
 
 QTemporaryDir *scratchDir = nullptr;
 QString iniPath;
@@ -186,16 +190,40 @@ QString fromUtf8(const QByteArray &bytes)
     return decoder(bytes);
 }
 
+// The code page table itself is checked against iconv by tst_inifile.
 QString fromThai(const QByteArray &bytes)
 {
-    QStringDecoder decoder(ThaiCodec);
-    return decoder(bytes);
+    return CodePage874::decode(bytes);
 }
 
-// The file as text: a UTF-8 BOM counts only in front of valid UTF-8; anything that is not valid
-// UTF-8 is Windows-874.
+bool isUtf16File(const QByteArray &bytes)
+{
+    return bytes.startsWith(Utf16LeBom) || bytes.startsWith(Utf16BeBom);
+}
+
+// Unit by unit, lone surrogates included; an odd last byte is no character.
+QString fromUtf16File(const QByteArray &bytes)
+{
+    const bool littleEndian = bytes.startsWith(Utf16LeBom);
+    QString text;
+    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+        const char *unit = bytes.constData() + i;
+        text += QChar(littleEndian ? qFromLittleEndian<char16_t>(unit)
+                                   : qFromBigEndian<char16_t>(unit));
+    }
+    return text;
+}
+
+// The file as text: a UTF-16 BOM makes it UTF-16; a UTF-8 BOM counts only in front of valid
+// UTF-8; anything else that is not valid UTF-8 is Windows-874. *utf8 is false only for
+// Windows-874.
 QString decodeFile(const QByteArray &bytes, bool *utf8 = nullptr)
 {
+    if (isUtf16File(bytes)) {
+        if (utf8)
+            *utf8 = true;
+        return fromUtf16File(bytes);
+    }
     const bool bom = bytes.startsWith(Utf8Bom) && isUtf8(bytes.mid(Utf8Bom.size()));
     const QByteArray body = bom ? bytes.mid(Utf8Bom.size()) : bytes;
     const bool isUtf8Body = isUtf8(body);
@@ -243,6 +271,14 @@ std::optional<QString> keyName(const QString &line)
     return key;
 }
 
+// One pair of matching single or double quotes around a value goes, as Windows reads it.
+QString unquoted(const QString &value)
+{
+    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+                        value.back() == value.front();
+    return quoted ? value.mid(1, value.size() - 2) : value;
+}
+
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -268,7 +304,7 @@ referenceRead(const QStringList &lines, const QString &section, const QString &k
             continue;
         const std::optional<QString> name = keyName(line);
         if (name && sameName(*name, wantedKey))
-            return trimmed(line.mid(line.indexOf(u'=') + 1)).left(MaxValueLength);
+            return unquoted(trimmed(line.mid(line.indexOf(u'=') + 1))).left(MaxValueLength);
     }
     return Default;
 }
@@ -488,18 +524,30 @@ QByteArray writeAndCheck(IniFile &ini, Context &context, const QByteArray &befor
     const QString textBefore = existed ? decodeFile(before, &utf8Before) : QString();
     bool utf8After = true;
     const QString textAfter = decodeFile(after, &utf8After);
-    const char *problem =
-        isSingleLineEdit(before, after) ? nullptr : "bytes outside the written line changed";
-    if (!problem && valid)
-        problem = lineEditProblem(before, after);
+    const bool utf16 = existed && isUtf16File(before);
+    const char *problem = nullptr;
+    if (utf16) {
+        // UTF-16 decodes unit by unit without loss, so the checks on the text below cover the
+        // bytes; in the bytes, 0x0A and 0x0D also occur inside characters. Only what the text
+        // leaves out is checked here.
+        if (after.left(2) != before.left(2))
+            problem = "the UTF-16 byte order mark changed";
+        else if (after.size() % 2 != before.size() % 2 ||
+                 (before.size() % 2 != 0 && after.back() != before.back()))
+            problem = "the odd last byte of the UTF-16 file changed";
+    } else {
+        problem =
+            isSingleLineEdit(before, after) ? nullptr : "bytes outside the written line changed";
+        if (!problem && valid)
+            problem = lineEditProblem(before, after);
+    }
     if (problem) {
         // Allowed only for a Windows-874 file that moves to UTF-8 as a whole: because
         // Windows-874 cannot hold the new text, or because the edited bytes would read as UTF-8.
-        if (utf8Before || !utf8After)
+        if (utf16 || utf8Before || !utf8After || isUtf16File(after))
             fail(context, problem);
-        QStringEncoder encoder(ThaiCodec);
-        const QByteArray inPlace = encoder(textAfter);
-        if (!encoder.hasError() && decodeFile(inPlace) == textAfter)
+        const std::optional<QByteArray> inPlace = CodePage874::encode(textAfter);
+        if (inPlace && decodeFile(*inPlace) == textAfter)
             fail(context, "a Windows-874 file was converted to UTF-8 without need");
     }
     // Whatever happened to the bytes, no line but the written one may read differently.
@@ -521,7 +569,8 @@ QByteArray writeAndCheck(IniFile &ini, Context &context, const QByteArray &befor
 
     if (valid) {
         QString expected = context.value;
-        expected = trimmed(expected.replace(u'\r', u' ').replace(u'\n', u' ')).left(MaxValueLength);
+        expected = unquoted(trimmed(expected.replace(u'\r', u' ').replace(u'\n', u' ')))
+                       .left(MaxValueLength);
         if (got != expected)
             fail(context, "the written value does not read back",
                  "  readString: \"" + escaped(got) + "\"\n  expected:   \"" + escaped(expected) +

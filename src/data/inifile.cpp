@@ -1,13 +1,14 @@
 #include "data/inifile.h"
 
 #include "data/apperror.h"
+#include "data/codepage874.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <optional>
@@ -19,15 +20,18 @@ namespace {
 constexpr qsizetype MaxValueLength = 2047;
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
+const QByteArray Utf16LeBom("\xFF\xFE");
+const QByteArray Utf16BeBom("\xFE\xFF");
 const QByteArray Crlf("\r\n");
-const char *const ThaiCodec = "windows-874"; // "CP874" maps 0xA0 wrongly in Qt 6.4
 
-enum class Encoding { Utf8, Windows874 };
+// UTF-16 is what Notepad writes when "Unicode" is chosen, always with its byte order mark.
+enum class Encoding { Utf8, Windows874, Utf16Le, Utf16Be };
 
 struct Line
 {
-    QByteArray text;   // raw bytes without the line end
-    QByteArray ending; // "\r\n", "\n", "\r", or empty for an unterminated last line
+    QByteArray text;   // raw bytes in the file's encoding, without the line end
+    QByteArray ending; // "\r\n", "\n", "\r", or empty for an unterminated last line; encoded
+                       // only when the file is written
 };
 
 struct Document
@@ -35,6 +39,7 @@ struct Document
     QByteArray bom;
     Encoding encoding = Encoding::Utf8;
     QList<Line> lines;
+    QByteArray tail; // the odd last byte of a UTF-16 file, written back as it was
 };
 
 struct Range
@@ -46,11 +51,6 @@ struct Range
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
-}
-
-bool isBlankByte(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 // Only spaces and tabs count: QString::trimmed() would also strip U+00A0.
@@ -77,44 +77,103 @@ bool isValidUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
+bool isUtf16(Encoding encoding)
+{
+    return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+}
+
+char16_t utf16Unit(Encoding encoding, const char *bytes)
+{
+    return encoding == Encoding::Utf16Le ? qFromLittleEndian<char16_t>(bytes)
+                                         : qFromBigEndian<char16_t>(bytes);
+}
+
+// Unit by unit, without QStringDecoder: a lone surrogate must survive, or rewriting the line
+// it is in would change it.
+QString decodeUtf16(Encoding encoding, const QByteArray &bytes)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(utf16Unit(encoding, bytes.constData() + 2 * i));
+    return text;
+}
+
+QByteArray encodeUtf16(Encoding encoding, const QString &text)
+{
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (encoding == Encoding::Utf16Le)
+            qToLittleEndian<char16_t>(text.at(i).unicode(), bytes.data() + 2 * i);
+        else
+            qToBigEndian<char16_t>(text.at(i).unicode(), bytes.data() + 2 * i);
+    }
+    return bytes;
+}
+
+// Decoding is lossless in every encoding, so encoding decoded text gives back the same bytes.
 QString decode(Encoding encoding, const QByteArray &bytes)
 {
-    if (encoding == Encoding::Utf8) {
+    switch (encoding) {
+    case Encoding::Utf8: {
         // U+FEFF stays: QString::fromUtf8 would drop it at the start of every line and value.
         // parse() has already taken off the file's own BOM.
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                          QStringDecoder::Flag::ConvertInitialBom);
         return decoder(bytes);
     }
-    QStringDecoder decoder(ThaiCodec);
-    return decoder(bytes);
+    case Encoding::Windows874:
+        return CodePage874::decode(bytes);
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be:
+        return decodeUtf16(encoding, bytes);
+    }
+    return {};
 }
 
+// std::nullopt when the encoding cannot hold the text, which only Windows-874 can fail at.
 std::optional<QByteArray> encode(Encoding encoding, const QString &text)
 {
-    if (encoding == Encoding::Utf8)
+    switch (encoding) {
+    case Encoding::Utf8:
         return text.toUtf8();
-    QStringEncoder encoder(ThaiCodec);
-    const QByteArray bytes = encoder(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    return bytes;
+    case Encoding::Windows874:
+        return CodePage874::encode(text);
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be:
+        return encodeUtf16(encoding, text);
+    }
+    return std::nullopt;
 }
 
-QList<Line> splitLines(const QByteArray &bytes)
+qsizetype unitSize(Encoding encoding)
 {
+    return isUtf16(encoding) ? 2 : 1;
+}
+
+// Splits at CR and LF code units: in UTF-16 the bytes 0x0D and 0x0A also occur inside
+// characters, such as the Thai letters U+0E0A and U+0E0D.
+QList<Line> splitLines(Encoding encoding, const QByteArray &bytes)
+{
+    const qsizetype size = unitSize(encoding);
+    const qsizetype count = bytes.size() / size;
+    const auto unitAt = [&](qsizetype i) -> char16_t {
+        return size == 2 ? utf16Unit(encoding, bytes.constData() + 2 * i)
+                         : char16_t(static_cast<unsigned char>(bytes.at(i)));
+    };
     QList<Line> lines;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes.at(i) != '\n' && bytes.at(i) != '\r')
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t unit = unitAt(i);
+        if (unit != u'\n' && unit != u'\r')
             continue;
-        const qsizetype endingSize = bytes.mid(i, 2) == Crlf ? 2 : 1;
-        lines.append({bytes.mid(start, i - start), bytes.mid(i, endingSize)});
-        i += endingSize - 1;
+        const bool crlf = unit == u'\r' && i + 1 < count && unitAt(i + 1) == u'\n';
+        lines.append({bytes.mid(start * size, (i - start) * size),
+                      crlf ? Crlf : QByteArray(1, static_cast<char>(unit))});
+        i += crlf ? 1 : 0;
         start = i + 1;
     }
-    if (start < bytes.size())
-        lines.append({bytes.mid(start), {}});
+    if (start < count)
+        lines.append({bytes.mid(start * size, (count - start) * size), {}});
     return lines;
 }
 
@@ -122,12 +181,22 @@ Document parse(const QByteArray &bytes)
 {
     Document doc;
     QByteArray body = bytes;
+    // Neither UTF-8 nor Windows-874 text can start with FF FE or FE FF.
+    if (body.startsWith(Utf16LeBom) || body.startsWith(Utf16BeBom)) {
+        doc.encoding = body.startsWith(Utf16LeBom) ? Encoding::Utf16Le : Encoding::Utf16Be;
+        doc.bom = body.left(2);
+        body.remove(0, 2);
+        if (body.size() % 2 != 0)
+            doc.tail = body.right(1);
+        doc.lines = splitLines(doc.encoding, body);
+        return doc;
+    }
     if (body.startsWith(Utf8Bom) && isValidUtf8(body.mid(Utf8Bom.size()))) {
         doc.bom = Utf8Bom;
         body.remove(0, Utf8Bom.size());
     }
     doc.encoding = isValidUtf8(body) ? Encoding::Utf8 : Encoding::Windows874;
-    doc.lines = splitLines(body);
+    doc.lines = splitLines(doc.encoding, body);
     return doc;
 }
 
@@ -135,8 +204,13 @@ QByteArray serialize(const Document &doc)
 {
     QByteArray bytes = doc.bom;
     for (const Line &line : doc.lines)
-        bytes += line.text + line.ending;
-    return bytes;
+        bytes += line.text + *encode(doc.encoding, QString::fromLatin1(line.ending));
+    return bytes + doc.tail;
+}
+
+QString lineText(const Document &doc, qsizetype index)
+{
+    return decode(doc.encoding, doc.lines.at(index).text);
 }
 
 std::optional<QString> sectionName(const QString &trimmedLine)
@@ -150,7 +224,7 @@ std::optional<QString> sectionName(const QString &trimmedLine)
 
 std::optional<QString> sectionName(const Document &doc, qsizetype index)
 {
-    return sectionName(trimBlanks(decode(doc.encoding, doc.lines.at(index).text)));
+    return sectionName(trimBlanks(lineText(doc, index)));
 }
 
 // Windows searches only the first section of a name; later duplicates stay invisible.
@@ -173,11 +247,11 @@ std::optional<Range> findSection(const Document &doc, const QString &section)
 
 std::optional<QString> keyName(const Document &doc, qsizetype index)
 {
-    const QByteArray &raw = doc.lines.at(index).text;
-    const qsizetype equals = raw.indexOf('=');
+    const QString line = lineText(doc, index);
+    const qsizetype equals = line.indexOf(u'=');
     if (equals < 0)
         return std::nullopt;
-    const QString key = trimBlanks(decode(doc.encoding, raw.left(equals)));
+    const QString key = trimBlanks(line.left(equals));
     if (key.startsWith(u';'))
         return std::nullopt;
     return key;
@@ -193,11 +267,20 @@ std::optional<qsizetype> findKey(const Document &doc, const Range &range, const 
     return std::nullopt;
 }
 
+// As Windows reads a value: one pair of matching quotes around it goes, which lets a value keep
+// blanks at its ends.
+QString withoutQuotes(const QString &value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
 QString valueOf(const Document &doc, qsizetype index)
 {
-    const QByteArray &raw = doc.lines.at(index).text;
-    const QByteArray valueBytes = raw.mid(raw.indexOf('=') + 1);
-    return trimBlanks(decode(doc.encoding, valueBytes)).left(MaxValueLength);
+    const QString line = lineText(doc, index);
+    return withoutQuotes(trimBlanks(line.mid(line.indexOf(u'=') + 1))).left(MaxValueLength);
 }
 
 std::optional<QByteArray> readBytes(const QString &path)
@@ -234,7 +317,7 @@ void terminateLine(Line &line, const QByteArray &eol)
 qsizetype lastContentLine(const Document &doc, const Range &range)
 {
     for (qsizetype i = range.end - 1; i > range.header; --i) {
-        if (!trimBlanks(decode(doc.encoding, doc.lines.at(i).text)).isEmpty())
+        if (!trimBlanks(lineText(doc, i)).isEmpty())
             return i;
     }
     return range.header;
@@ -244,14 +327,14 @@ qsizetype lastContentLine(const Document &doc, const Range &range)
 // only where it must.
 bool replaceValue(Document &doc, qsizetype index, const QString &value)
 {
-    const std::optional<QByteArray> encoded = encode(doc.encoding, value);
+    const QString line = lineText(doc, index);
+    qsizetype valueStart = line.indexOf(u'=') + 1;
+    while (valueStart < line.size() && isBlank(line.at(valueStart)))
+        ++valueStart;
+    const std::optional<QByteArray> encoded = encode(doc.encoding, line.left(valueStart) + value);
     if (!encoded)
         return false;
-    QByteArray &raw = doc.lines[index].text;
-    qsizetype valueStart = raw.indexOf('=') + 1;
-    while (valueStart < raw.size() && isBlankByte(raw.at(valueStart)))
-        ++valueStart;
-    raw = raw.left(valueStart) + *encoded;
+    doc.lines[index].text = *encoded;
     return true;
 }
 

@@ -11,13 +11,15 @@ public:
 
     const QString &path() const { return m_path; }
 
-    // The key's value, trimmed; defaultValue when the file, the section or the key is absent
-    // (an unreadable file counts as absent). A key present with an empty value gives "".
+    // The key's value, trimmed of blanks and then of one pair of matching quotes around it, as
+    // Windows reads it; defaultValue when the file, the section or the key is absent (an
+    // unreadable file counts as absent). A key present with an empty value gives "".
     QString
     readString(const QString &section, const QString &key, const QString &defaultValue) const;
 
     // Replaces the value in its own line, or appends the key to its section, or appends the
-    // section to the file. Every other byte stays. The file is replaced atomically.
+    // section to the file. The value is written as given, quotes included, as Windows writes it.
+    // Every other byte stays. The file is replaced atomically.
     // Throws AppError("Unable to write to <path>") on failure.
     void writeString(const QString &section, const QString &key, const QString &value);
 

@@ -1,4 +1,5 @@
 #include "data/apperror.h"
+#include "data/codepage874.h"
 #include "data/inifile.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -45,6 +47,53 @@ const QByteArray RealConfig = "; Results display settings\r\n"
                               "Database Name=Results\r\n"
                               "User ID=sa\r\n"
                               "Password=\r\n";
+
+// What `iconv -f CP874 -t UTF-16BE` gives for the bytes 0x80-0xFF, 0 where it rejects the byte
+// as undefined. Bytes below 0x80 are ASCII.
+const char16_t IconvCp874HighHalf[128] = {
+    0x20AC, 0x0000, 0x0000, 0x0000, 0x0000, 0x2026, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x00A0, 0x0E01, 0x0E02, 0x0E03,
+    0x0E04, 0x0E05, 0x0E06, 0x0E07, 0x0E08, 0x0E09, 0x0E0A, 0x0E0B, 0x0E0C, 0x0E0D, 0x0E0E, 0x0E0F,
+    0x0E10, 0x0E11, 0x0E12, 0x0E13, 0x0E14, 0x0E15, 0x0E16, 0x0E17, 0x0E18, 0x0E19, 0x0E1A, 0x0E1B,
+    0x0E1C, 0x0E1D, 0x0E1E, 0x0E1F, 0x0E20, 0x0E21, 0x0E22, 0x0E23, 0x0E24, 0x0E25, 0x0E26, 0x0E27,
+    0x0E28, 0x0E29, 0x0E2A, 0x0E2B, 0x0E2C, 0x0E2D, 0x0E2E, 0x0E2F, 0x0E30, 0x0E31, 0x0E32, 0x0E33,
+    0x0E34, 0x0E35, 0x0E36, 0x0E37, 0x0E38, 0x0E39, 0x0E3A, 0x0000, 0x0000, 0x0000, 0x0000, 0x0E3F,
+    0x0E40, 0x0E41, 0x0E42, 0x0E43, 0x0E44, 0x0E45, 0x0E46, 0x0E47, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B,
+    0x0E4C, 0x0E4D, 0x0E4E, 0x0E4F, 0x0E50, 0x0E51, 0x0E52, 0x0E53, 0x0E54, 0x0E55, 0x0E56, 0x0E57,
+    0x0E58, 0x0E59, 0x0E5A, 0x0E5B, 0x0000, 0x0000, 0x0000, 0x0000,
+};
+
+const QByteArray Utf16LeBom("\xFF\xFE");
+const QByteArray Utf16BeBom("\xFE\xFF");
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        char unit[2];
+        if (littleEndian)
+            qToLittleEndian<char16_t>(c.unicode(), unit);
+        else
+            qToBigEndian<char16_t>(c.unicode(), unit);
+        bytes.append(unit, 2);
+    }
+    return bytes;
+}
+
+// A file as Notepad saves it with "Unicode" (UTF-16 LE) or "Unicode big endian".
+QByteArray utf16Le(const QString &text)
+{
+    return Utf16LeBom + utf16(text, true);
+}
+
+QByteArray utf16Be(const QString &text)
+{
+    return Utf16BeBom + utf16(text, false);
+}
+
+const QString Utf16Config =
+    "; " + ThaiText + "\r\n[School]\r\nName=" + ThaiText + "\r\nYear=2567\r\n";
 
 const QByteArray Windows874Config =
     "; " + Thai874 + "\r\n[School]\r\nName=" + Thai874 + "\r\nYear=2567\r\n";
@@ -125,6 +174,10 @@ private slots:
     void writeFailureThrows();
     void roundTrip_data();
     void roundTrip();
+    void codePage874Byte_data();
+    void codePage874Byte();
+    void codePage874Unencodable_data();
+    void codePage874Unencodable();
 };
 
 void TestIniFile::readString_data()
@@ -172,8 +225,47 @@ void TestIniFile::readString_data()
             "b\xA0\n",
             "S", "Key", QString::fromUtf16(u"a\u00A0b\u00A0"));
     addRead("windows-874 Thai key", "[S]\n" + Thai874 + "=1\n", "S", ThaiText, "1");
+    addRead("windows-874 punctuation", "[S]\nKey=\x80\x85\x91\x92\x93\x94\x95\x96\x97\n", "S",
+            "Key", QString::fromUtf16(u"\u20AC\u2026\u2018\u2019\u201C\u201D\u2022\u2013\u2014"));
+    addRead("windows-874 first and last Thai characters", "[S]\nKey=\xA1\xDA\xDF\xFB\n", "S", "Key",
+            QString::fromUtf16(u"\u0E01\u0E3A\u0E3F\u0E5B"));
+    addRead("windows-874 undefined bytes read as private use", "[S]\nKey=a\x81\xDB\xFF\n", "S",
+            "Key", QString::fromUtf16(u"a\uF781\uF7DB\uF7FF"));
     addRead("UTF-8 Thai", "[S]\nKey=" + ThaiUtf8 + "\n", "S", "Key", ThaiText);
     addRead("UTF-8 BOM", Bom + "[S]\r\nKey=" + ThaiUtf8 + "\r\n", "S", "Key", ThaiText);
+    addRead("UTF-16 LE Thai", utf16Le("[S]\r\nKey=" + ThaiText + "\r\n"), "S", "Key", ThaiText);
+    addRead("UTF-16 BE Thai", utf16Be("[S]\r\nKey=" + ThaiText + "\r\n"), "S", "Key", ThaiText);
+    addRead("UTF-16 LE Thai key", utf16Le("[S]\r\n" + ThaiText + " = 1\r\n"), "S", ThaiText, "1");
+    // U+0E0A and U+0E0D hold the bytes 0x0A and 0x0D, which must not end a line.
+    addRead("UTF-16 LE letters holding line-break bytes",
+            utf16Le(QString::fromUtf16(u"[S]\r\nA=\u0E0A\u0E0D\r\nB=2\r\n")), "S", "A",
+            QString::fromUtf16(u"\u0E0A\u0E0D"));
+    addRead("UTF-16 LE key after letters holding line-break bytes",
+            utf16Le(QString::fromUtf16(u"[S]\r\nA=\u0E0A\u0E0D\r\nB=2\r\n")), "S", "B", "2");
+    addRead("UTF-16 BE letters holding line-break bytes",
+            utf16Be(QString::fromUtf16(u"[S]\nA=\u0A0E\u0D0E\nB=2\n")), "S", "A",
+            QString::fromUtf16(u"\u0A0E\u0D0E"));
+    addRead("UTF-16 LE lone CR", utf16Le("[S]\rKey=v\rNext=2\r"), "S", "Next", "2");
+    addRead("UTF-16 LE byte order mark inside a value",
+            utf16Le(QString::fromUtf16(u"[S]\nK=\uFEFFv")), "S", "K", QStringLiteral("\uFEFFv"));
+    addRead("UTF-16 LE odd last byte ignored", utf16Le("[S]\nKey=v") + 'x', "S", "Key", "v");
+    addRead("double quotes dropped", "[MSAccess]\r\nDatabase File=\"C:\\My DB\\x.mdb\"\r\n",
+            "MSAccess", "Database File", "C:\\My DB\\x.mdb");
+    addRead("single quotes dropped", "[S]\nKey='v'\n", "S", "Key", "v");
+    addRead("quotes after blanks dropped, blanks inside kept", "[S]\nKey = \t\"  two  \" \t\n", "S",
+            "Key", "  two  ");
+    addRead("only one pair of quotes dropped", "[S]\nKey=\"\"v\"\"\n", "S", "Key", "\"v\"");
+    addRead("empty quotes", "[S]\nKey=\"\"\n", "S", "Key", "");
+    addRead("lone double quote stays", "[S]\nKey=\"\n", "S", "Key", "\"");
+    addRead("lone single quote stays", "[S]\nKey='\n", "S", "Key", "'");
+    addRead("opening quote only stays", "[S]\nKey=\"v\n", "S", "Key", "\"v");
+    addRead("closing quote only stays", "[S]\nKey=v\"\n", "S", "Key", "v\"");
+    addRead("different quotes stay", "[S]\nKey=\"v'\n", "S", "Key", "\"v'");
+    addRead("quotes inside stay", "[S]\nKey=a \"b\" c\n", "S", "Key", "a \"b\" c");
+    addRead("quotes in UTF-16 dropped", utf16Le("[S]\r\nKey=\"" + ThaiText + " \"\r\n"), "S", "Key",
+            ThaiText + ' ');
+    addRead("quoted long value cut after the quotes go",
+            "[S]\nKey=\"" + QByteArray(3000, 'x') + "\"\n", "S", "Key", QString(2047, u'x'));
     addRead("long value cut", "[S]\nKey=" + QByteArray(3000, 'x') + "\n", "S", "Key",
             QString(2047, u'x'));
     addRead("real: Provider", RealConfig, "Database", "Provider", "MSSQL");
@@ -284,6 +376,41 @@ void TestIniFile::writeString_data()
     addWrite("windows-874: value outside the code page makes the file UTF-8", Windows874Config,
              "School", "Year", QString::fromUtf16(u"\u4E2D"),
              "; " + ThaiUtf8 + "\r\n[School]\r\nName=" + ThaiUtf8 + "\r\nYear=\xE4\xB8\xAD\r\n");
+    addWrite("windows-874: undefined byte read back is written as that byte", Windows874Config,
+             "School", "Name", ThaiText + QChar(0xF7DB),
+             "; " + Thai874 + "\r\n[School]\r\nName=" + Thai874 + "\xDB\r\nYear=2567\r\n");
+    addWrite("windows-874: key with an undefined byte found and kept", "[S]\r\nK\xFC = old\r\n",
+             "S", QString::fromUtf16(u"K\uF7FC"), "new", "[S]\r\nK\xFC = new\r\n");
+    addWrite("windows-874: private-use character of a defined byte makes the file UTF-8",
+             "[S]\nA=\xCA\n", "S", "B", QString(QChar(0xF7CA)),
+             "[S]\nA=\xE0\xB8\xAA\nB=\xEF\x9F\x8A\n");
+    addWrite("windows-874: undefined bytes move to UTF-8 as private use",
+             "[S]\n; \xDB\xFF\nA=\xCA\n", "S", "A", QString::fromUtf16(u"\u4E2D"),
+             "[S]\n; \xEF\x9F\x9B\xEF\x9F\xBF\nA=\xE4\xB8\xAD\n");
+    addWrite("UTF-16 LE: replace value", utf16Le(Utf16Config), "School", "Year", ThaiText,
+             utf16Le("; " + ThaiText + "\r\n[School]\r\nName=" + ThaiText + "\r\nYear=" + ThaiText +
+                     "\r\n"));
+    addWrite("UTF-16 BE: replace value", utf16Be(Utf16Config), "School", "Year", "2568",
+             utf16Be("; " + ThaiText + "\r\n[School]\r\nName=" + ThaiText + "\r\nYear=2568\r\n"));
+    addWrite("UTF-16 LE: add key", utf16Le(Utf16Config), "School", "Motto", "v",
+             utf16Le(Utf16Config + "Motto=v\r\n"));
+    addWrite("UTF-16 BE: add section", utf16Be(Utf16Config), "MSSQL", "User ID", "sa",
+             utf16Be(Utf16Config + "[MSSQL]\r\nUser ID=sa\r\n"));
+    addWrite("UTF-16 LE: add key after unterminated last line", utf16Le("[S]\nA=1"), "S", "B", "2",
+             utf16Le("[S]\nA=1\nB=2\n"));
+    addWrite("UTF-16 LE: value outside Windows-874 stays UTF-16", utf16Le(Utf16Config), "School",
+             "Year", QString::fromUtf16(u"\u4E2D"),
+             utf16Le("; " + ThaiText + "\r\n[School]\r\nName=" + ThaiText + "\r\nYear=\u4E2D\r\n"));
+    addWrite("UTF-16 LE: replace keeps letters holding line-break bytes before the value",
+             utf16Le(QString::fromUtf16(u"[S]\r\n\u0E0A\u0E0D \t= old\r\n")), "S",
+             QString::fromUtf16(u"\u0E0A\u0E0D"), "new",
+             utf16Le(QString::fromUtf16(u"[S]\r\n\u0E0A\u0E0D \t= new\r\n")));
+    addWrite("UTF-16 LE: lone surrogate in the written line stays",
+             utf16Le("[S]\r\nK" + QString(QChar(0xD800)) + "=old\r\n"), "S",
+             "K" + QString(QChar(0xD800)), "new",
+             utf16Le("[S]\r\nK" + QString(QChar(0xD800)) + "=new\r\n"));
+    addWrite("UTF-16 LE: odd last byte stays last", utf16Le("[S]\r\nA=1\r\n") + 'x', "S", "B", "2",
+             utf16Le("[S]\r\nA=1\r\nB=2\r\n") + 'x');
     addWrite("UTF-8 file stays UTF-8", "[S]\nName=" + ThaiUtf8 + "\n", "S", "Other", ThaiText,
              "[S]\nName=" + ThaiUtf8 + "\nOther=" + ThaiUtf8 + "\n");
     addWrite("UTF-8 BOM kept on replace", Bom + "[S]\nKey=old\n", "S", "Key", ThaiText,
@@ -401,6 +528,8 @@ void TestIniFile::roundTrip_data()
     QTest::newRow("existing config") << FileKind::Contents << RealConfig << unusual;
     QTest::newRow("windows-874 file") << FileKind::Contents << Windows874Config << unusual;
     QTest::newRow("UTF-8 BOM file") << FileKind::Contents << (Bom + "[School]\r\n") << unusual;
+    QTest::newRow("UTF-16 LE file") << FileKind::Contents << utf16Le(Utf16Config) << unusual;
+    QTest::newRow("UTF-16 BE file") << FileKind::Contents << utf16Be(Utf16Config) << unusual;
 }
 
 void TestIniFile::roundTrip()
@@ -427,6 +556,62 @@ void TestIniFile::roundTrip()
     for (qsizetype i = 0; i < values.size(); ++i)
         writer.writeString(RealKeys[i].section, RealKeys[i].key, values.at(i));
     QCOMPARE(readBytes(path), written);
+}
+
+void TestIniFile::codePage874Byte_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<QString>("expected");
+
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        char16_t expected = char16_t(byte);
+        if (byte >= 0x80) {
+            expected = IconvCp874HighHalf[byte - 0x80];
+            if (expected == 0)
+                expected = char16_t(CodePage874::UndefinedByteBase + byte);
+        }
+        QTest::addRow("0x%02X", byte) << byte << QString(QChar(expected));
+    }
+}
+
+void TestIniFile::codePage874Byte()
+{
+    QFETCH(int, byte);
+    QFETCH(QString, expected);
+
+    const QByteArray bytes(1, static_cast<char>(byte));
+    QCOMPARE(CodePage874::decode(bytes), expected);
+    QCOMPARE(CodePage874::encode(expected), std::optional<QByteArray>(bytes));
+    // In the middle of other text, too.
+    QCOMPARE(CodePage874::decode("a" + bytes + "\xCA"), u'a' + expected + QChar(0x0E2A));
+    QCOMPARE(CodePage874::encode(u'a' + expected + QChar(0x0E2A)),
+             std::optional<QByteArray>("a" + bytes + "\xCA"));
+}
+
+void TestIniFile::codePage874Unencodable_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("gap in the Thai block") << QString(QChar(0x0E3B));
+    QTest::newRow("end of the Thai block") << QString(QChar(0x0E5C));
+    QTest::newRow("before the Thai block") << QString(QChar(0x0E00));
+    QTest::newRow("C1 control") << QString(QChar(0x0080));
+    QTest::newRow("Latin-1 letter") << QString(QChar(0x00E9));
+    QTest::newRow("Chinese") << QString(QChar(0x4E2D));
+    QTest::newRow("replacement character") << QString(QChar(0xFFFD));
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800));
+    QTest::newRow("private use of an ASCII byte") << QString(QChar(0xF741));
+    QTest::newRow("private use of a defined byte") << QString(QChar(0xF7A1));
+    QTest::newRow("private use of the euro byte") << QString(QChar(0xF780));
+    QTest::newRow("private use past the bytes") << QString(QChar(0xF800));
+    QTest::newRow("after encodable text") << (ThaiText + QChar(0x4E2D));
+}
+
+void TestIniFile::codePage874Unencodable()
+{
+    QFETCH(QString, text);
+
+    QCOMPARE(CodePage874::encode(text), std::nullopt);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
