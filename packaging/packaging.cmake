@@ -13,7 +13,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/src/chrome/pictures/logo.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
         RENAME results-display.png)
 # The kiosk start-up is shipped switched off: the operator links the entry into autostart.
-install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/results-display-kiosk DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The launcher carries the project's version.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/results-display-kiosk
+               ${CMAKE_BINARY_DIR}/packaging/results-display-kiosk @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/packaging/results-display-kiosk DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/results-display-kiosk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/results-display)
 # Settings of the system live under /etc whatever the prefix.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/kiosk.conf DESTINATION /etc/results-display)
