@@ -4,7 +4,7 @@
 #include "data/statements.h"
 #include "demodatabase.h"
 #include "display/resultsscreen.h"
-#include "resultsfixture.h"
+#include "sampleschool.h"
 
 #include <QApplication>
 #include <QFile>
@@ -92,10 +92,7 @@ private slots:
     void timerCountsIdleSeconds();
     void firstResetClearsDesignTexts();
 
-    void characterBuffer_data();
-    void characterBuffer();
     void everyCharacterEndsIdleness();
-    void bufferStaysBounded();
     void enterLooksUpTheCode_data();
     void enterLooksUpTheCode();
     void keysThroughFocusedGrid();
@@ -104,28 +101,14 @@ private slots:
 
     void clearDisplay();
     void headerOfAStudent();
-    void gradeTexts_data();
-    void gradeTexts();
-    void gradesEmptyWithoutGroupRow();
     void unknownCodeKeepsGridsAndPaging();
-    void onlyTheCurrentYearsClassCounts_data();
-    void onlyTheCurrentYearsClassCounts();
-    void twoClassesInTheCurrentYear();
 
-    void paging_data();
-    void paging();
-    void termTotals();
-    void termTotalsMissing();
-    void thirdTermCaption();
-    void termWithoutTranscript();
     void transcriptOrder();
 
     void idleReset_data();
     void idleReset();
     void typedCharactersSurviveReset();
 
-    void injectionFindsNobody_data();
-    void injectionFindsNobody();
     void databaseErrorPropagates();
 
     void demoDatabase();
@@ -141,7 +124,8 @@ private:
     int id(const QString &code) const { return m_ids.value(code, -1); }
     void verifyAllLabelsEmpty() const;
 
-    std::unique_ptr<ResultsFixture> m_school;
+    std::unique_ptr<SampleSchool> m_sample;
+    ResultsFixture *m_school = nullptr;
     std::unique_ptr<CurrentDirectory> m_cwd;
     std::unique_ptr<SchoolDatabase> m_schoolDb;
     std::unique_ptr<ResultsScreen> m_form;
@@ -157,70 +141,15 @@ private:
 // Every test starts from the same small school; a test adds what it needs before open().
 void TestResults::init()
 {
-    m_school = std::make_unique<ResultsFixture>();
-    ResultsFixture &s = *m_school;
-    m_lower = s.addCurriculum(QStringLiteral("แกนกลาง ม.ต้น"));
-    m_science = s.addCurriculum(QStringLiteral("วิทย์-คณิต"));
-    m_m2 = s.addClass(QStringLiteral("ม.2/1"), m_lower);
-    m_m3 = s.addClass(QStringLiteral("ม.3/1"), m_lower);
-    m_m4 = s.addClass(QStringLiteral("ม.4/1"), m_science);
-    m_ids.clear();
-
-    // Three terms: 2568/1, 2568/2 and 2569/1.
-    const int somchai = m_ids[QStringLiteral("12345")] =
-        s.addStudent(QStringLiteral("12345"), ResultsFixture::Boy, QStringLiteral("สมชาย"),
-                     QStringLiteral("ใจดี"));
-    s.enrol(somchai, m_m2, 2568);
-    s.enrol(somchai, m_m3, 2569);
-    s.addTerm(somchai, m_lower, 2568, 1, {"ท21101", "ค21101", "ว21101"});
-    s.addTerm(somchai, m_lower, 2568, 2, {"ท21102", "ค21102"});
-    s.addTerm(somchai, m_lower, 2569, 1, {"ท22101"});
-    s.setTermTotals(somchai, 2568, 1, 3.0, 3.5);
-    s.setTermTotals(somchai, 2568, 2, 2.0, 3.25);
-    s.setTermTotals(somchai, 2569, 1, 1.5, 4.0);
-    s.setGroupGrades(m_lower, somchai, {3.5, 3.0, QVariant(), 2.5, 4.0, 3.75, 1.5, 2.0, 3.08});
-
-    // One term.
-    const int malee = m_ids[QStringLiteral("23456")] =
-        s.addStudent(QStringLiteral("23456"), ResultsFixture::Girl, QStringLiteral("มาลี"),
-                     QStringLiteral("มีสุข"));
-    s.enrol(malee, m_m3, 2569);
-    s.addTerm(malee, m_lower, 2569, 1, {"ท22101", "ค22101"});
-
-    // Two terms.
-    const int somsak = m_ids[QStringLiteral("34567")] =
-        s.addStudent(QStringLiteral("34567"), ResultsFixture::Boy, QStringLiteral("สมศักดิ์"),
-                     QStringLiteral("รักเรียน"));
-    s.enrol(somsak, m_m3, 2569);
-    s.addTerm(somsak, m_lower, 2568, 2, {"อ21102"});
-    s.addTerm(somsak, m_lower, 2569, 1, {"ส22101", "พ22101"});
-
-    // In a class this year, no results yet.
-    const int wichai = m_ids[QStringLiteral("45678")] =
-        s.addStudent(QStringLiteral("45678"), ResultsFixture::Boy, QStringLiteral("วิชัย"),
-                     QStringLiteral("ใหม่มา"));
-    s.enrol(wichai, m_m3, 2569);
-
-    // Left the school last year.
-    const int former = m_ids[QStringLiteral("56789")] =
-        s.addStudent(QStringLiteral("56789"), ResultsFixture::Mister, QStringLiteral("อดีต"),
-                     QStringLiteral("นักเรียน"));
-    s.enrol(former, m_m2, 2568);
-    s.addTerm(former, m_lower, 2568, 1, {"ท21101"});
-
-    // Moved from the lower-secondary curriculum to science this year: only the science term
-    // belongs to the list.
-    const int napa = m_ids[QStringLiteral("67890")] =
-        s.addStudent(QStringLiteral("67890"), ResultsFixture::Miss, QStringLiteral("นภา"),
-                     QStringLiteral("ฟ้าใส"));
-    s.enrol(napa, m_m3, 2568);
-    s.enrol(napa, m_m4, 2569);
-    s.addTerm(napa, m_lower, 2568, 1, {"ท23101"});
-    s.addTerm(napa, m_lower, 2568, 2, {"ท23102"});
-    s.addTerm(napa, m_science, 2569, 1, {"ว31101", "ค31101", "อ31101", "ส31101"});
-    s.setGroupGrades(m_lower, napa, {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0});
-
-    QVERIFY2(s.isValid(), qPrintable(s.error()));
+    m_sample = std::make_unique<SampleSchool>();
+    m_school = &m_sample->school;
+    m_ids = m_sample->ids;
+    m_lower = m_sample->lower;
+    m_science = m_sample->science;
+    m_m2 = m_sample->m2;
+    m_m3 = m_sample->m3;
+    m_m4 = m_sample->m4;
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
 }
 
 void TestResults::cleanup()
@@ -228,7 +157,7 @@ void TestResults::cleanup()
     m_form.reset();
     m_schoolDb.reset();
     m_cwd.reset();
-    m_school.reset();
+    m_sample.reset();
 }
 
 // The school database as the program starts it, with today fixed, and the form shown (which starts
@@ -363,57 +292,6 @@ void TestResults::firstResetClearsDesignTexts()
 // ---------------------------------------------------------------------------------------------
 // Typing
 
-void TestResults::characterBuffer_data()
-{
-    QTest::addColumn<QString>("codeLength");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("buffer");
-
-    QTest::newRow("shorter") << "5"
-                             << "123"
-                             << "123";
-    QTest::newRow("exact") << "5"
-                           << "12345"
-                           << "12345";
-    QTest::newRow("longer keeps the last") << "5"
-                                           << "9912345"
-                                           << "12345";
-    QTest::newRow("control characters")
-        << "5" << QStringLiteral("\b\t\x1b 1a") << QStringLiteral("\t\x1b 1a");
-    QTest::newRow("backspace is kept, not applied")
-        << "8" << QStringLiteral("123\b4") << QStringLiteral("123\b4");
-    QTest::newRow("Thai letters") << "5"
-                                  << "กขคงจฉ"
-                                  << "ขคงจฉ";
-    QTest::newRow("longer code") << "8"
-                                 << "abcdefghij"
-                                 << "cdefghij";
-    QTest::newRow("one") << "1"
-                         << "12345"
-                         << "5";
-    QTest::newRow("zero keeps nothing") << "0"
-                                        << "12345"
-                                        << "";
-    QTest::newRow("negative keeps nothing") << "-3"
-                                            << "12345"
-                                            << "";
-}
-
-void TestResults::characterBuffer()
-{
-    QFETCH(QString, codeLength);
-    QFETCH(QString, typed);
-    QFETCH(QString, buffer);
-    m_school->setParam(2, 2, codeLength);
-    ResultsScreen &form = open();
-
-    type(form, typed);
-    QCOMPARE(form.codeBuffer(), buffer);
-    QCOMPARE(form.currentPersonId(), -1);
-    // Nothing is looked up before Enter.
-    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
-}
-
 void TestResults::everyCharacterEndsIdleness()
 {
     ResultsScreen &form = open();
@@ -424,16 +302,6 @@ void TestResults::everyCharacterEndsIdleness()
         form.typeCharacter(key);
         QCOMPARE(form.idleCount(), 0);
     }
-}
-
-void TestResults::bufferStaysBounded()
-{
-    ResultsScreen &form = open();
-    for (int i = 0; i < 100000; ++i)
-        form.typeCharacter(QChar('0' + i % 10));
-    QCOMPARE(form.codeBuffer(), QStringLiteral("56789"));
-    form.typeCharacter(Enter);
-    QCOMPARE(form.codeBuffer(), QString());
 }
 
 void TestResults::enterLooksUpTheCode_data()
@@ -611,52 +479,6 @@ void TestResults::headerOfAStudent()
     QCOMPARE(text("LabelPerson"), QStringLiteral("67890   นางสาวนภา   ฟ้าใส"));
 }
 
-void TestResults::gradeTexts_data()
-{
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("fraction") << QVariant(3.5) << "3.5";
-    QTest::newRow("whole real") << QVariant(3.0) << "3";
-    QTest::newRow("two decimals") << QVariant(2.67) << "2.67";
-    QTest::newRow("zero") << QVariant(0.0) << "0";
-    QTest::newRow("null") << QVariant() << "";
-    QTest::newRow("text") << QVariant(QStringLiteral("มส")) << "มส";
-}
-
-void TestResults::gradeTexts()
-{
-    QFETCH(QVariant, value);
-    QFETCH(QString, shown);
-    const int malee = id(QStringLiteral("23456"));
-    m_school->setGroupGrades(m_lower, malee,
-                             {value, value, value, value, value, value, value, value, value});
-    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    ResultsScreen &form = open();
-
-    enter(form, QStringLiteral("23456"));
-    for (const char *name : GradeLabels)
-        QCOMPARE(text(name), shown);
-}
-
-void TestResults::gradesEmptyWithoutGroupRow()
-{
-    ResultsScreen &form = open();
-    // First a student with grades, so that the labels have something to lose.
-    enter(form, QStringLiteral("12345"));
-    QCOMPARE(text("LabelThaiGPA"), QStringLiteral("3.5"));
-
-    enter(form, QStringLiteral("23456")); // no row at all
-    QCOMPARE(text("LabelPerson"), QStringLiteral("23456   เด็กหญิงมาลี   มีสุข"));
-    for (const char *name : GradeLabels)
-        QVERIFY2(text(name).isEmpty(), name);
-
-    enter(form, QStringLiteral("67890")); // a row only for the curriculum of last year
-    QCOMPARE(text("LabelPerson"), QStringLiteral("67890   นางสาวนภา   ฟ้าใส"));
-    for (const char *name : GradeLabels)
-        QVERIFY2(text(name).isEmpty(), name);
-}
-
 void TestResults::unknownCodeKeepsGridsAndPaging()
 {
     ResultsScreen &form = open();
@@ -683,267 +505,8 @@ void TestResults::unknownCodeKeepsGridsAndPaging()
     QCOMPARE(cells2(), QStringList());
 }
 
-void TestResults::onlyTheCurrentYearsClassCounts_data()
-{
-    QTest::addColumn<QDate>("today");
-    QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("detail"); // empty: not found
-
-    const QString m2 = QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.2/1");
-    const QString m3 = QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.3/1");
-    QTest::newRow("second term") << Today << "12345" << m3;
-    QTest::newRow("first day of the year") << QDate(2026, 5, 16) << "12345" << m3;
-    QTest::newRow("day before the year") << QDate(2026, 5, 15) << "12345" << m2;
-    QTest::newRow("new calendar year") << QDate(2027, 1, 5) << "12345" << m3;
-    QTest::newRow("former student now") << Today << "56789"
-                                        << "";
-    QTest::newRow("former student last year") << QDate(2026, 3, 1) << "56789" << m2;
-    QTest::newRow("new student last year") << QDate(2026, 3, 1) << "23456"
-                                           << "";
-}
-
-void TestResults::onlyTheCurrentYearsClassCounts()
-{
-    QFETCH(QDate, today);
-    QFETCH(QString, code);
-    QFETCH(QString, detail);
-    ResultsScreen &form = open(m_school->dir(), today);
-
-    enter(form, code);
-    QCOMPARE(text("LabelDetail"), detail);
-    QCOMPARE(form.currentPersonId(), detail.isEmpty() ? -1 : id(code));
-}
-
-void TestResults::twoClassesInTheCurrentYear()
-{
-    const int malee = id(QStringLiteral("23456"));
-    m_school->enrol(malee, m_m4, 2569);
-    m_school->addTerm(malee, m_science, 2568, 2, {"ว31102"});
-    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-
-    // Which row comes first is SQLite's choice; ask it with the screen's own statement.
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("two-classes"));
-    db.setDatabaseName(m_school->databasePath());
-    QVERIFY(db.open());
-    QString className;
-    int curriculumId = 0;
-    {
-        QSqlQuery query(db);
-        QVERIFY(query.prepare(Statements::person(SqlDialect::Sqlite)));
-        query.bindValue(0, 2569);
-        query.bindValue(1, QStringLiteral("23456"));
-        QVERIFY(query.exec());
-        QVERIFY(query.next());
-        className = query.value(QStringLiteral("ClassName")).toString();
-        curriculumId = query.value(QStringLiteral("CurriculumID")).toInt();
-        QVERIFY(query.next()); // both classes come back
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("two-classes"));
-
-    ResultsScreen &form = open();
-    enter(form, QStringLiteral("23456"));
-    QCOMPARE(form.currentPersonId(), malee);
-    QVERIFY2(text("LabelDetail").endsWith(QStringLiteral("  ชั้น") + className),
-             qPrintable(text("LabelDetail")));
-    // The term list follows the curriculum of that same row.
-    if (curriculumId == m_lower) {
-        QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
-        QCOMPARE(cells1(), (QStringList{"ท22101", "ค22101"}));
-    } else {
-        QCOMPARE(curriculumId, m_science);
-        QCOMPARE(text("LabelYear1"), yearCaption(2568, 2));
-        QCOMPARE(cells1(), QStringList{"ว31102"});
-    }
-    QCOMPARE(text("LabelYear2"), QString());
-}
-
 // ---------------------------------------------------------------------------------------------
 // Terms, two at a time
-
-void TestResults::paging_data()
-{
-    QTest::addColumn<QStringList>("codes"); // each typed and ended with Enter, in turn
-    QTest::addColumn<QString>("year1");
-    QTest::addColumn<QStringList>("cells1");
-    QTest::addColumn<QString>("year2");
-    QTest::addColumn<QStringList>("cells2");
-    QTest::addColumn<QString>("current"); // whose list is open; empty for none
-
-    const QString three = QStringLiteral("12345");
-    const QString one = QStringLiteral("23456");
-    const QString two = QStringLiteral("34567");
-    const QString none = QStringLiteral("45678");
-    const QString moved = QStringLiteral("67890");
-    const QStringList a{"ท21101", "ค21101", "ว21101"};
-    const QStringList b{"ท21102", "ค21102"};
-    const QStringList c{"ท22101"};
-    const QStringList empty;
-
-    QTest::newRow("three terms, 1st")
-        << QStringList{three} << yearCaption(2568, 1) << a << yearCaption(2568, 2) << b << three;
-    QTest::newRow("three terms, 2nd")
-        << QStringList{three, three} << yearCaption(2569, 1) << c << "" << empty << three;
-    QTest::newRow("three terms, 3rd")
-        << QStringList{three, three, three} << "" << empty << "" << empty << "";
-    QTest::newRow("three terms, 4th")
-        << QStringList{three, three, three, three} << yearCaption(2568, 1) << a
-        << yearCaption(2568, 2) << b << three;
-    QTest::newRow("three terms, 5th") << QStringList{three, three, three, three, three}
-                                      << yearCaption(2569, 1) << c << "" << empty << three;
-
-    const QStringList single{"ท22101", "ค22101"};
-    QTest::newRow("one term, 1st")
-        << QStringList{one} << yearCaption(2569, 1) << single << "" << empty << one;
-    QTest::newRow("one term, 2nd") << QStringList{one, one} << "" << empty << "" << empty << "";
-    QTest::newRow("one term, 3rd")
-        << QStringList{one, one, one} << yearCaption(2569, 1) << single << "" << empty << one;
-
-    const QStringList first{"อ21102"};
-    const QStringList second{"ส22101", "พ22101"};
-    QTest::newRow("two terms, 1st") << QStringList{two} << yearCaption(2568, 2) << first
-                                    << yearCaption(2569, 1) << second << two;
-    QTest::newRow("two terms, 2nd") << QStringList{two, two} << "" << empty << "" << empty << "";
-    QTest::newRow("two terms, 3rd") << QStringList{two, two, two} << yearCaption(2568, 2) << first
-                                    << yearCaption(2569, 1) << second << two;
-
-    QTest::newRow("no terms, 1st") << QStringList{none} << "" << empty << "" << empty << "";
-    QTest::newRow("no terms, 2nd") << QStringList{none, none} << "" << empty << "" << empty << "";
-    QTest::newRow("no terms after a full page")
-        << QStringList{three, none} << "" << empty << "" << empty << "";
-
-    QTest::newRow("another student in between")
-        << QStringList{three, one, three} << yearCaption(2568, 1) << a << yearCaption(2568, 2) << b
-        << three;
-    QTest::newRow("another student, then back to the first")
-        << QStringList{three, three, one, three} << yearCaption(2568, 1) << a
-        << yearCaption(2568, 2) << b << three;
-    QTest::newRow("a student with no terms in between")
-        << QStringList{three, none, three} << yearCaption(2568, 1) << a << yearCaption(2568, 2) << b
-        << three;
-    QTest::newRow("an unknown code in between")
-        << QStringList{three, "99999", three} << yearCaption(2569, 1) << c << "" << empty << three;
-
-    QTest::newRow("only the current curriculum")
-        << QStringList{moved} << yearCaption(2569, 1)
-        << QStringList{"ว31101", "ค31101", "อ31101", "ส31101"} << "" << empty << moved;
-    QTest::newRow("only the current curriculum, 2nd")
-        << QStringList{moved, moved} << "" << empty << "" << empty << "";
-}
-
-void TestResults::paging()
-{
-    QFETCH(QStringList, codes);
-    QFETCH(QString, year1);
-    QFETCH(QStringList, cells1);
-    QFETCH(QString, year2);
-    QFETCH(QStringList, cells2);
-    QFETCH(QString, current);
-    ResultsScreen &form = open();
-
-    for (const QString &code : codes)
-        enter(form, code);
-    QCOMPARE(text("LabelYear1"), year1);
-    QCOMPARE(this->cells1(), cells1);
-    QCOMPARE(text("LabelYear2"), year2);
-    QCOMPARE(this->cells2(), cells2);
-    QCOMPARE(form.currentPersonId(), current.isEmpty() ? -1 : id(current));
-    QCOMPARE(form.codeBuffer(), QString());
-    // The header belongs to the last code typed.
-    const QString last = codes.constLast();
-    if (id(last) != -1)
-        QVERIFY2(text("LabelPerson").startsWith(last), qPrintable(text("LabelPerson")));
-}
-
-void TestResults::termTotals()
-{
-    ResultsScreen &form = open();
-    enter(form, QStringLiteral("12345"));
-    QCOMPARE(text("LabelC1"), QStringLiteral("3"));
-    QCOMPARE(text("LabelGPA1"), QStringLiteral("3.5"));
-    QCOMPARE(text("LabelC2"), QStringLiteral("2"));
-    QCOMPARE(text("LabelGPA2"), QStringLiteral("3.25"));
-
-    enter(form, QStringLiteral("12345"));
-    QCOMPARE(text("LabelC1"), QStringLiteral("1.5"));
-    QCOMPARE(text("LabelGPA1"), QStringLiteral("4"));
-    QCOMPARE(text("LabelC2"), QString());
-    QCOMPARE(text("LabelGPA2"), QString());
-
-    enter(form, QStringLiteral("12345"));
-    for (const char *name :
-         {"LabelYear1", "LabelC1", "LabelGPA1", "LabelYear2", "LabelC2", "LabelGPA2"})
-        QVERIFY2(text(name).isEmpty(), name);
-}
-
-void TestResults::termTotalsMissing()
-{
-    // Somsak has no totals at all; give him one for his second term only.
-    const int somsak = id(QStringLiteral("34567"));
-    m_school->setTermTotals(somsak, 2569, 1, 2.0, QVariant());
-    m_school->setTermTotals(somsak, 2568, 1, 9.0, 9.0); // a term not in his list
-    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    ResultsScreen &form = open();
-
-    enter(form, QStringLiteral("34567"));
-    QCOMPARE(text("LabelYear1"), yearCaption(2568, 2));
-    QCOMPARE(cells1(), QStringList{"อ21102"});
-    QCOMPARE(text("LabelC1"), QString());
-    QCOMPARE(text("LabelGPA1"), QString());
-    QCOMPARE(text("LabelYear2"), yearCaption(2569, 1));
-    QCOMPARE(text("LabelC2"), QStringLiteral("2"));
-    QCOMPARE(text("LabelGPA2"), QString());
-}
-
-void TestResults::thirdTermCaption()
-{
-    const int malee = id(QStringLiteral("23456"));
-    m_school->addTerm(malee, m_lower, 2568, 3, {"ท21203"});
-    m_school->setTermTotals(malee, 2568, 3, 1.0, 2.5);
-    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    ResultsScreen &form = open();
-
-    enter(form, QStringLiteral("23456"));
-    QCOMPARE(text("LabelYear1"), QStringLiteral("ปีการศึกษา 2568   "));
-    QCOMPARE(cells1(), QStringList{"ท21203"});
-    QCOMPARE(text("LabelC1"), QStringLiteral("1"));
-    QCOMPARE(text("LabelGPA1"), QStringLiteral("2.5"));
-    QCOMPARE(text("LabelYear2"), yearCaption(2569, 1));
-}
-
-// A line without its academic year makes a term of its own in the list, but no transcript can
-// match a missing year: that page shows an empty grid and no texts.
-void TestResults::termWithoutTranscript()
-{
-    const int wichai = id(QStringLiteral("45678"));
-    m_school->addTerm(wichai, m_lower, QVariant(), 1, {"ท22199"});
-    m_school->addTerm(wichai, m_lower, 2569, 1, {"ท22101", "ค22101"});
-    m_school->setTermTotals(wichai, 2569, 1, 2.0, 3.5);
-    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    ResultsScreen &form = open();
-
-    // The grid of the previous student is emptied too.
-    enter(form, QStringLiteral("12345"));
-    QCOMPARE(cells1().size(), 3);
-
-    enter(form, QStringLiteral("45678"));
-    QCOMPARE(form.currentPersonId(), wichai);
-    QCOMPARE(cells1(), QStringList());
-    QCOMPARE(text("LabelYear1"), QString());
-    QCOMPARE(text("LabelC1"), QString());
-    QCOMPARE(text("LabelGPA1"), QString());
-    QCOMPARE(text("LabelYear2"), yearCaption(2569, 1));
-    QCOMPARE(cells2(), (QStringList{"ท22101", "ค22101"}));
-    QCOMPARE(text("LabelC2"), QStringLiteral("2"));
-    QCOMPARE(text("LabelGPA2"), QStringLiteral("3.5"));
-
-    enter(form, QStringLiteral("45678"));
-    QCOMPARE(form.currentPersonId(), -1);
-    QCOMPARE(cells1(), QStringList());
-    QCOMPARE(cells2(), QStringList());
-}
 
 void TestResults::transcriptOrder()
 {
@@ -1062,43 +625,6 @@ void TestResults::typedCharactersSurviveReset()
 
 // ---------------------------------------------------------------------------------------------
 // Hostile input and failures
-
-void TestResults::injectionFindsNobody_data()
-{
-    QTest::addColumn<QString>("code");
-
-    QTest::newRow("always true") << "' OR '1'='1";
-    QTest::newRow("second statement") << "1; DROP TABLE ComMPerson";
-    QTest::newRow("comment") << "12345' --";
-    QTest::newRow("double quote") << "12345\" --";
-    QTest::newRow("union") << "x' UNION SELECT * FROM ComMPerson --";
-}
-
-void TestResults::injectionFindsNobody()
-{
-    QFETCH(QString, code);
-    m_school->setParam(2, 2, QStringLiteral("60"));
-    const QString countPeople = QStringLiteral("SELECT COUNT(*) FROM ComMPerson");
-    const QVariant people = m_school->scalar(countPeople);
-    QCOMPARE(people.toInt(), 6);
-    ResultsScreen &form = open();
-
-    enter(form, code);
-    QCOMPARE(form.currentPersonId(), -1);
-    verifyAllLabelsEmpty();
-    QCOMPARE(cells1(), QStringList());
-    QCOMPARE(form.showPerson(code), -1);
-
-    QCOMPARE(m_school->scalar(countPeople), people);
-    QCOMPARE(
-        m_school
-            ->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'ComMPerson'"))
-            .toInt(),
-        1);
-    // And the screen still works.
-    enter(form, QStringLiteral("12345"));
-    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
-}
 
 void TestResults::databaseErrorPropagates()
 {
