@@ -10,6 +10,7 @@
 class DbConnection;
 class DbQuery;
 class SchoolDatabase;
+struct DisplaySettings;
 
 // Checks, from the display's working directory, that the display can work with the database
 // Config.ini names: it connects through the school database exactly as the display does, runs each
@@ -66,6 +67,8 @@ private:
     DbConnection *connection() const;
     QString openDatabase();
     void checkConfig();
+    void checkProvider(const DisplaySettings &settings);
+    void checkConfigPermissions(const DisplaySettings &settings);
     void describeEngine();
     void checkConnection(const QString &failure);
     void checkStatements();

@@ -48,7 +48,7 @@ public:
             return;
         }
         const QString expected = max - min == 1
-                                     ? QStringLiteral("%1 หรือ %2").arg(min).arg(max)
+                                     ? QStringLiteral("ค่า %1 หรือ %2").arg(min).arg(max)
                                      : QStringLiteral("จำนวนเต็ม %1 ถึง %2").arg(min).arg(max);
         m_unusable.append({key, *found, expected, QString::number(target)});
     }
