@@ -333,7 +333,9 @@ void DatabaseDoctor::describeEngine()
     if (db.providerName() == DbConnection::AccessProvider) {
         const QString file = db.databaseName();
         if (!QFileInfo::exists(file))
-            text = QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (Provider=MSAccess)").arg(file);
+            text =
+                QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (%2=%3)")
+                    .arg(file, DisplaySettings::ProviderKey.name, DisplaySettings::AccessProvider);
         else if (DbConnection::isSqliteFile(file))
             text = QStringLiteral("ฐานข้อมูล: ไฟล์ SQLite %1").arg(file);
         else
