@@ -1,6 +1,7 @@
 // results-display-check: run in the display's working directory, it checks that the display can
 // work with the database Config.ini names, and prints one line per check.
 
+#include "data/displaysettings.h"
 #include "doctor/databasedoctor.h"
 
 #include <QCommandLineParser>
@@ -35,9 +36,17 @@ void describe(QCommandLineParser &parser)
                        "(เรียกในโฟลเดอร์ที่จอแสดงผลทำงาน)\n"
                        "รหัสออก: 0 ผ่านทุกข้อ, 1 มีข้อที่ไม่ผ่าน, 2 ทำงานไม่ได้"));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption(QCommandLineOption(QStringLiteral("code"),
                                         QStringLiteral("แสดงสิ่งที่จอจะแสดงเมื่อป้อนรหัสนักเรียนนี้"),
                                         QStringLiteral("CODE")));
+}
+
+QString helpText(const QCommandLineParser &parser)
+{
+    return parser.helpText() +
+           QStringLiteral("  --set-admin-pin  ตั้ง PIN ผู้ดูแลจอ kiosk (%1 ใน Config.ini)\n")
+               .arg(DisplaySettings::KioskAdminPinKey.text());
 }
 
 int check(const QString &code)
@@ -60,12 +69,18 @@ int main(int argc, char *argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("results-display-check"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RD_VERSION));
     QCommandLineParser parser;
     describe(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         return cannotRun(parser.errorText());
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        print(stdout, parser.helpText());
+        print(stdout, helpText(parser));
+        return DatabaseDoctor::ExitHolds;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                          QCoreApplication::applicationVersion());
         return DatabaseDoctor::ExitHolds;
     }
     if (!parser.positionalArguments().isEmpty())

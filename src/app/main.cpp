@@ -1,8 +1,50 @@
+#include "app/displayoptions.h"
 #include "app/resultsapplication.h"
 #include "app/startup.h"
 
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // Before the application object: answering --help needs no display.
+    const DisplayOptions options = DisplayOptions::parse(argc, argv);
+#ifdef Q_OS_WIN
+    // A GUI-subsystem program has no console of its own: answer in the one it was started from.
+    if (options.action != DisplayOptions::Action::Run && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+        SetConsoleOutputCP(CP_UTF8);
+    }
+#endif
+    switch (options.action) {
+    case DisplayOptions::Action::Help:
+        print(stdout, DisplayOptions::usage());
+        return 0;
+    case DisplayOptions::Action::Version:
+        print(stdout, DisplayOptions::versionText() + QLatin1Char('\n'));
+        return 0;
+    case DisplayOptions::Action::Refuse:
+        print(stderr, QStringLiteral("results-display: ") + options.error + QStringLiteral("\n\n") +
+                          DisplayOptions::usage());
+        return DisplayOptions::ExitRefused;
+    case DisplayOptions::Action::Run:
+        break;
+    }
     ResultsApplication app(argc, argv);
     return runResultsDisplay(app);
 }

@@ -2,15 +2,11 @@
 
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
-#include "data/inifile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
-
-const QString SectionDatabase = QStringLiteral("Database");
-const QString SectionAccess = QStringLiteral("MSAccess");
-const QString SectionSqlServer = QStringLiteral("MSSQL");
 
 // Characters 4-5 (month) then 1-2 (day) of a "dd/MM" text, behind the year's digits.
 QString termStartKey(int year, const QString &termDate)
@@ -53,43 +49,50 @@ void SchoolDatabase::connectDatabase()
             m_connection->close();
         applyConnectionSettings();
         QString failure;
-        try {
-            m_connection->open();
+        if (openConnection(failure))
             return;
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
-        } catch (...) {
-        }
+        // Defaults stand in for a Config.ini that gave nothing: that is the fault to mend first.
+        const QString configProblem = m_settings.fileProblem();
+        if (!configProblem.isEmpty())
+            failure = configProblem + QStringLiteral(" จึงใช้ค่าเริ่มต้น: ") + failure;
         if (!m_recover || !m_recover(failure))
             return;
     }
 }
 
+// A missing file is named here: the Access driver would only say it cannot open it.
+bool SchoolDatabase::openConnection(QString &failure)
+{
+    if (m_connection->providerName() == DbConnection::AccessProvider &&
+        !QFileInfo::exists(m_connection->databaseName())) {
+        failure = QStringLiteral("ไม่พบไฟล์ฐานข้อมูล %1").arg(m_connection->databaseName());
+        return false;
+    }
+    try {
+        m_connection->open();
+        return true;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return false;
+}
+
 void SchoolDatabase::applyConnectionSettings()
 {
-    const IniFile ini(configPath());
-    const QString provider =
-        ini.readString(SectionDatabase, QStringLiteral("Provider"), QStringLiteral("MSAccess"));
-    if (provider == QLatin1String("MSAccess")) {
+    m_settings = DisplaySettings::read(configPath());
+    if (m_settings.usesDatabaseFile()) {
         m_connection->setProviderName(DbConnection::AccessProvider);
-        const QString file = ini.readString(SectionAccess, QStringLiteral("Database File"),
-                                            QStringLiteral("QUIMADB.mdb"));
-        m_connection->setPassword(ini.readString(SectionAccess, QStringLiteral("Database Password"),
-                                                 QStringLiteral("pym84")));
-        m_connection->setDatabaseName(resolveDatabaseFile(m_appDir, file));
+        m_connection->setPassword(m_settings.databasePassword);
+        m_connection->setDatabaseName(resolveDatabaseFile(m_appDir, m_settings.databaseFile));
         return;
     }
     m_connection->setProviderName(DbConnection::SqlServerProvider);
-    m_connection->setServer(ini.readString(SectionSqlServer, QStringLiteral("Database Server"),
-                                           QStringLiteral("(local)")));
-    m_connection->setDatabaseName(
-        ini.readString(SectionSqlServer, QStringLiteral("Database Name"), QStringLiteral("QUIMA")));
-    m_connection->setUsername(
-        ini.readString(SectionSqlServer, QStringLiteral("User ID"), QStringLiteral("sa")));
-    m_connection->setPassword(
-        ini.readString(SectionSqlServer, QStringLiteral("Password"), QStringLiteral("pym84")));
-    m_connection->setOdbcDriver(
-        ini.readString(SectionSqlServer, QStringLiteral("ODBC Driver"), defaultOdbcDriver()));
+    m_connection->setServer(m_settings.server);
+    m_connection->setDatabaseName(m_settings.databaseName);
+    m_connection->setUsername(m_settings.userId);
+    m_connection->setPassword(m_settings.password);
+    m_connection->setOdbcDriver(m_settings.odbcDriver);
 }
 
 QString SchoolDatabase::readParam(int paramId, int paramIndex)
@@ -143,20 +146,12 @@ QString SchoolDatabase::joinPath(const QString &dir, const QString &name)
 
 QString SchoolDatabase::resolveDatabaseFile(const QString &appDir, const QString &value)
 {
-    if (value.contains(QLatin1Char('\\')))
+    if (value.contains(QLatin1Char('\\')) || QDir::isAbsolutePath(value))
         return value;
-#ifndef Q_OS_WIN
-    if (QDir::isAbsolutePath(value))
-        return value;
-#endif
     return joinPath(appDir, value);
 }
 
 QString SchoolDatabase::defaultOdbcDriver()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("SQL Server");
-#else
-    return QStringLiteral("FreeTDS");
-#endif
+    return DisplaySettings::defaultOdbcDriver();
 }

@@ -51,9 +51,16 @@ QString editParam(SqlDialect)
 
 // Writes back the row the dialog read, found by all its values as a table without a key is:
 // :ParamValue, :ParamID, :ParamIndex, :OldValue, :OldValueIsNull. Rows identical to it change
-// with it, which nobody can tell apart.
-QString updateParam(SqlDialect)
+// with it, which nobody can tell apart; changing only one of them (TOP (1) has no order) could
+// leave the first one read unchanged. SQL Server cannot compare text and ntext columns with =,
+// so there both sides are compared as NVARCHAR(MAX), which every column type converts to.
+QString updateParam(SqlDialect dialect)
 {
+    if (dialect == SqlDialect::SqlServer)
+        return joined({"UPDATE SysMParam SET ParamValue = :ParamValue",
+                       "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex",
+                       "AND (CAST(ParamValue AS NVARCHAR(MAX)) = CAST(:OldValue AS NVARCHAR(MAX))",
+                       "OR (:OldValueIsNull = 1 AND ParamValue IS NULL))"});
     return joined({"UPDATE SysMParam SET ParamValue = :ParamValue",
                    "WHERE ParamID = :ParamID AND ParamIndex = :ParamIndex",
                    "AND (ParamValue = :OldValue OR (:OldValueIsNull = 1 AND ParamValue IS NULL))"});

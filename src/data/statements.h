@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The SQL dialects the program speaks. Access and SQL Server take the same texts; SQLite joins
-// text with || because its + adds numbers.
+// The SQL dialects the program speaks. Access and SQL Server take the same texts but where SQL
+// Server cannot compare text columns; SQLite joins text with || because its + adds numbers.
 enum class SqlDialect { Access, SqlServer, Sqlite };
 
 // Every statement the program sends to the school's database, in one place.
@@ -12,7 +12,7 @@ namespace Statements {
 QString school(SqlDialect dialect);    // QuerySchool
 QString readParam(SqlDialect dialect); // QueryParam of the school database
 QString editParam(SqlDialect dialect); // QueryParam of the settings dialog
-// Writes back the first row editParam found.
+// Writes back the first row editParam found, and every row identical to it.
 QString updateParam(SqlDialect dialect);
 QString person(SqlDialect dialect);     // QueryPerson: :AcademicYear, :PersonCode
 QString gpaGroup(SqlDialect dialect);   // QueryGPAGroup: :CurriculumID, :PersonID

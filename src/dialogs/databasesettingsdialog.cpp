@@ -4,7 +4,7 @@
 #include "chrome/skinfonts.h"
 #include "chrome/skinnedmainwindow.h"
 #include "data/dbquery.h"
-#include "data/inifile.h"
+#include "data/displaysettings.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
 #include "data/tointor.h"
@@ -12,14 +12,9 @@
 
 #include <QBitmap>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 
 namespace {
-
-const QString SectionDatabase = QStringLiteral("Database");
-const QString SectionAccess = QStringLiteral("MSAccess");
-const QString SectionSqlServer = QStringLiteral("MSSQL");
 
 // The browse glyph is drawn on fuchsia, which stands for transparent.
 QIcon accessFileIcon()
@@ -84,56 +79,35 @@ bool DatabaseSettingsDialog::execute()
     return m_saved;
 }
 
+// The values the program uses, defaults included, so that OK without edits changes nothing.
 void DatabaseSettingsDialog::loadSettings()
 {
-    {
-        const IniFile ini(m_schoolDb.configPath());
-        const bool access = ini.readString(SectionDatabase, QStringLiteral("Provider"),
-                                           QStringLiteral("MSAccess")) == QLatin1String("MSAccess");
-        m_ui->EditDBTypeAccess->setChecked(access);
-        m_ui->EditDBTypeSql->setChecked(!access);
-        m_ui->EditMSAccessFile->setText(ini.readString(
-            SectionAccess, QStringLiteral("Database File"), QStringLiteral("QUIMADB.mdb")));
-        m_ui->EditMSServerName->setText(
-            ini.readString(SectionSqlServer, QStringLiteral("Database Server"), QString()));
-        m_ui->EditMSDatabaseName->setText(ini.readString(
-            SectionSqlServer, QStringLiteral("Database Name"), QStringLiteral("QUIMA")));
-        m_ui->EditMSLogin->setText(
-            ini.readString(SectionSqlServer, QStringLiteral("User ID"), QStringLiteral("sa")));
-        m_ui->EditMSPassword->setText(
-            ini.readString(SectionSqlServer, QStringLiteral("Password"), QString()));
-    }
+    const DisplaySettings settings = DisplaySettings::read(m_schoolDb.configPath());
+    m_ui->EditDBTypeAccess->setChecked(settings.usesDatabaseFile());
+    m_ui->EditDBTypeSql->setChecked(!settings.usesDatabaseFile());
+    m_ui->EditMSAccessFile->setText(settings.databaseFile);
+    m_ui->EditMSServerName->setText(settings.server);
+    m_ui->EditMSDatabaseName->setText(settings.databaseName);
+    m_ui->EditMSLogin->setText(settings.userId);
+    m_ui->EditMSPassword->setText(settings.password);
     m_ui->EditTimeOut->setValue(toIntOr(m_schoolDb.readParam(2, 1), 60));
     m_ui->EditCodeLength->setValue(toIntOr(m_schoolDb.readParam(2, 2), 5));
 }
 
 void DatabaseSettingsDialog::saveSettings()
 {
-    const QString path = m_schoolDb.configPath();
-    prepareNewConfigFile(path);
-    IniFile ini(path);
-    ini.writeString(SectionDatabase, QStringLiteral("Provider"),
-                    m_ui->EditDBTypeAccess->isChecked() ? QStringLiteral("MSAccess")
-                                                        : QStringLiteral("MSSQL"));
-    ini.writeString(SectionAccess, QStringLiteral("Database File"), m_ui->EditMSAccessFile->text());
-    ini.writeString(SectionSqlServer, QStringLiteral("Database Server"),
-                    m_ui->EditMSServerName->text());
-    ini.writeString(SectionSqlServer, QStringLiteral("Database Name"),
-                    m_ui->EditMSDatabaseName->text());
-    ini.writeString(SectionSqlServer, QStringLiteral("User ID"), m_ui->EditMSLogin->text());
-    ini.writeString(SectionSqlServer, QStringLiteral("Password"), m_ui->EditMSPassword->text());
-    writeParam(2, 1, m_ui->EditTimeOut->text());
-    writeParam(2, 2, m_ui->EditCodeLength->text());
-}
-
-// Config.ini holds the SQL Server password: a new one is readable by its owner only.
-void DatabaseSettingsDialog::prepareNewConfigFile(const QString &path)
-{
-    if (QFile::exists(path))
-        return;
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DisplaySettings settings;
+    settings.provider = m_ui->EditDBTypeAccess->isChecked() ? DisplaySettings::AccessProvider
+                                                            : DisplaySettings::SqlServerProvider;
+    settings.databaseFile = m_ui->EditMSAccessFile->text();
+    settings.server = m_ui->EditMSServerName->text();
+    settings.databaseName = m_ui->EditMSDatabaseName->text();
+    settings.userId = m_ui->EditMSLogin->text();
+    settings.password = m_ui->EditMSPassword->text();
+    settings.write(m_schoolDb.configPath());
+    // The editors show digits of the user's locale; the database takes plain decimal ones.
+    writeParam(2, 1, QString::number(m_ui->EditTimeOut->value()));
+    writeParam(2, 2, QString::number(m_ui->EditCodeLength->value()));
 }
 
 void DatabaseSettingsDialog::writeParam(int paramId, int paramIndex, const QString &value)

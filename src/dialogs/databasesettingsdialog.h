@@ -33,7 +33,6 @@ private:
     void loadSettings();
     void saveSettings();
     void writeParam(int paramId, int paramIndex, const QString &value);
-    void prepareNewConfigFile(const QString &path);
 
     SchoolDatabase &m_schoolDb;
     std::unique_ptr<Ui::DatabaseSettingsDialog> m_ui;

@@ -2,6 +2,7 @@
 
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
+#include "data/displaysettings.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
 #include "data/tointor.h"
@@ -260,16 +261,52 @@ QString DatabaseDoctor::driverText(const QString &message) const
 
 void DatabaseDoctor::checkConfig()
 {
-    const QFileInfo config(m_schoolDb->configPath());
-    if (!config.exists())
-        add(QStringLiteral("config"), Status::Note,
-            QStringLiteral("ไม่พบ Config.ini (%1): ใช้ค่าเริ่มต้นทั้งหมด").arg(config.filePath()));
-    else if (!config.isFile() || !config.isReadable())
-        add(QStringLiteral("config"), Status::Note,
-            QStringLiteral("อ่าน Config.ini (%1) ไม่ได้: ใช้ค่าเริ่มต้นทั้งหมด").arg(config.filePath()));
-    else
-        add(QStringLiteral("config"), Status::Holds,
-            QStringLiteral("พบ Config.ini: %1").arg(config.filePath()));
+    const DisplaySettings &settings = m_schoolDb->settings();
+    const QString problem = settings.fileProblem();
+    if (!problem.isEmpty()) {
+        add(QStringLiteral("config"), Status::Note, problem + QStringLiteral(": ใช้ค่าเริ่มต้นทั้งหมด"));
+        return;
+    }
+    add(QStringLiteral("config"), Status::Holds,
+        QStringLiteral("พบ Config.ini: %1").arg(settings.configPath));
+    checkProvider(settings);
+    checkConfigPermissions(settings);
+    for (const DisplaySettings::Unusable &value : settings.unusable)
+        add(QStringLiteral("config:%1/%2").arg(value.key.section, value.key.name), Status::Note,
+            QStringLiteral("%1 = %2 ใช้ไม่ได้ (ต้องเป็น%3): ใช้ค่าเริ่มต้น %4")
+                .arg(value.key.text(), quoted(value.value), value.expected, value.used));
+}
+
+// Only the exact text selects the database file: "msaccess" quietly means SQL Server.
+void DatabaseDoctor::checkProvider(const DisplaySettings &settings)
+{
+    if (settings.provider == DisplaySettings::AccessProvider ||
+        settings.provider == DisplaySettings::SqlServerProvider)
+        return;
+    add(QStringLiteral("config:provider"), Status::Note,
+        QStringLiteral("%1 = %2 ไม่ใช่ %3 หรือ %4: จอแสดงผลจึงใช้ SQL Server "
+                       "(ไฟล์ฐานข้อมูลใช้เมื่อเขียน %3 ตรงตัวเท่านั้น)")
+            .arg(DisplaySettings::ProviderKey.text(), quoted(settings.provider),
+                 DisplaySettings::AccessProvider, DisplaySettings::SqlServerProvider));
+}
+
+void DatabaseDoctor::checkConfigPermissions(const DisplaySettings &settings)
+{
+#ifdef Q_OS_UNIX
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions permissions = QFileInfo(settings.configPath).permissions();
+    if (!settings.storesPassword || !(permissions & others))
+        return;
+    const int bits = int(permissions.toInt());
+    const int mode = ((bits >> 12) & 7) * 64 + ((bits >> 4) & 7) * 8 + (bits & 7);
+    add(QStringLiteral("config:permissions"), Status::Note,
+        QStringLiteral("Config.ini เก็บรหัสผ่าน แต่ผู้ใช้อื่นอ่านได้ (สิทธิ์ %1): "
+                       "ควรให้เจ้าของอ่านได้ผู้เดียว เช่น chmod 600 %2")
+            .arg(QString::number(mode, 8).rightJustified(4, QLatin1Char('0')),
+                 settings.configPath));
+#else
+    Q_UNUSED(settings)
+#endif
 }
 
 void DatabaseDoctor::describeEngine()
@@ -279,7 +316,9 @@ void DatabaseDoctor::describeEngine()
     if (db.providerName() == DbConnection::AccessProvider) {
         const QString file = db.databaseName();
         if (!QFileInfo::exists(file))
-            text = QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (Provider=MSAccess)").arg(file);
+            text =
+                QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (%2=%3)")
+                    .arg(file, DisplaySettings::ProviderKey.name, DisplaySettings::AccessProvider);
         else if (DbConnection::isSqliteFile(file))
             text = QStringLiteral("ฐานข้อมูล: ไฟล์ SQLite %1").arg(file);
         else

@@ -11,6 +11,7 @@ class DbConnection;
 class DbQuery;
 struct StudentSummary;
 class SchoolDatabase;
+struct DisplaySettings;
 
 // Checks, from the display's working directory, that the display can work with the database
 // Config.ini names: it connects through the school database exactly as the display does, runs each
@@ -67,6 +68,8 @@ private:
     DbConnection *connection() const;
     QString openDatabase();
     void checkConfig();
+    void checkProvider(const DisplaySettings &settings);
+    void checkConfigPermissions(const DisplaySettings &settings);
     void describeEngine();
     void checkConnection(const QString &failure);
     void checkStatements();

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QStringList GoodSchool = SchoolFixture::schoolTable(
@@ -47,6 +51,10 @@ private slots:
     void applyConnectionSettings_data();
     void applyConnectionSettings();
     void untouchedPropertiesSurvive();
+    void resolveDatabaseFile_data();
+    void resolveDatabaseFile();
+    void failureSaysWhatIsWrong_data();
+    void failureSaysWhatIsWrong();
     void noConfigCreatesNoFile();
     void connectsToSqliteFile();
     void recoveryRetriesUntilOpen();
@@ -129,15 +137,13 @@ void TestSchoolDatabase::applyConnectionSettings_data()
         << "sa"
         << "pym84"
         << "";
-#ifndef Q_OS_WIN
+    const QString absolute = QDir::rootPath() + QStringLiteral("srv/school/db.sqlite");
     QTest::newRow("absolute path")
-        << QByteArray("[MSAccess]\nDatabase File=/srv/school/db.sqlite\n") << access
-        << "/srv/school/db.sqlite"
-        << "(local)"
+        << QByteArray("[MSAccess]\nDatabase File=") + absolute.toUtf8() + "\n"
+        << access << absolute << "(local)"
         << "sa"
         << "pym84"
         << "";
-#endif
     QTest::newRow("access password setting")
         << QByteArray("[MSAccess]\nDatabase Password=other\n") << access << "@/QUIMADB.mdb"
         << "(local)"
@@ -183,6 +189,115 @@ void TestSchoolDatabase::untouchedPropertiesSurvive()
     QCOMPARE(connection->server(), QStringLiteral("srv"));
     QCOMPARE(connection->username(), QStringLiteral("u"));
     QCOMPARE(connection->password(), QStringLiteral("pym84"));
+}
+
+void TestSchoolDatabase::resolveDatabaseFile_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected"); // "@/" stands for the folder
+
+    QTest::newRow("bare name") << "QUIMADB.mdb"
+                               << "@/QUIMADB.mdb";
+    QTest::newRow("relative, forward slashes") << "data/x.mdb"
+                                               << "@/data/x.mdb";
+    QTest::newRow("backslash") << "data\\x.mdb"
+                               << "data\\x.mdb";
+    QTest::newRow("drive and backslashes") << "D:\\QUIMA\\QUIMADB.mdb"
+                                           << "D:\\QUIMA\\QUIMADB.mdb";
+    QTest::newRow("root of this platform")
+        << QDir::rootPath() + "data/x.mdb" << QDir::rootPath() + "data/x.mdb";
+    // Absolute only where drive letters are.
+#ifdef Q_OS_WIN
+    QTest::newRow("drive and forward slashes") << "C:/data/x.mdb"
+                                               << "C:/data/x.mdb";
+#else
+    QTest::newRow("drive and forward slashes") << "C:/data/x.mdb"
+                                               << "@/C:/data/x.mdb";
+    QTest::newRow("unix absolute") << "/srv/x.mdb"
+                                   << "/srv/x.mdb";
+#endif
+}
+
+void TestSchoolDatabase::resolveDatabaseFile()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    const QString folder = QDir::toNativeSeparators(QDir::tempPath());
+    expected.replace(QLatin1String("@/"), folder + QDir::separator());
+    QCOMPARE(SchoolDatabase::resolveDatabaseFile(folder, value), expected);
+}
+
+void TestSchoolDatabase::failureSaysWhatIsWrong_data()
+{
+    QTest::addColumn<QString>("config");       // "none", "folder", "mode0000" or the content
+    QTest::addColumn<QString>("databaseFile"); // created with bytes that are no database
+    QTest::addColumn<QString>("startsWith");   // "@" stands for the folder, "#" for Config.ini
+    QTest::addColumn<QString>("alsoSays");
+    QTest::addColumn<bool>("mentionsConfig");
+
+    const QString noConfig = QStringLiteral("ไม่พบ Config.ini ในโฟลเดอร์ @ ");
+    const QString unreadable = QStringLiteral("อ่าน Config.ini ไม่ได้ (#) ");
+    const QString accessConfig = QStringLiteral("[Database]\nProvider=MSAccess\n");
+    QTest::newRow("no Config.ini, no database")
+        << "none"
+        << "" << noConfig << "ไม่พบไฟล์ฐานข้อมูล @/QUIMADB.mdb" << true;
+    QTest::newRow("no Config.ini, database no database")
+        << "none"
+        << "QUIMADB.mdb" << noConfig << "@/QUIMADB.mdb" << true;
+    QTest::newRow("Config.ini is a folder") << "folder"
+                                            << "" << unreadable << "@/QUIMADB.mdb" << true;
+    QTest::newRow("Config.ini mode 0000") << "mode0000"
+                                          << "" << unreadable << "@/QUIMADB.mdb" << true;
+    QTest::newRow("default database file missing") << accessConfig << ""
+                                                   << "ไม่พบไฟล์ฐานข้อมูล @/QUIMADB.mdb"
+                                                   << "" << false;
+    QTest::newRow("named database file missing")
+        << accessConfig + "[MSAccess]\nDatabase File=data/school.sqlite\n"
+        << ""
+        << "ไม่พบไฟล์ฐานข้อมูล @/data/school.sqlite"
+        << "" << false;
+}
+
+void TestSchoolDatabase::failureSaysWhatIsWrong()
+{
+    QFETCH(QString, config);
+    QFETCH(QString, databaseFile);
+    QFETCH(QString, startsWith);
+    QFETCH(QString, alsoSays);
+    QFETCH(bool, mentionsConfig);
+#ifdef Q_OS_UNIX
+    if (config == QLatin1String("mode0000") && geteuid() == 0)
+        QSKIP("root reads a file whatever its mode");
+#endif
+
+    SchoolFixture fixture;
+    const QString configPath = QDir(fixture.dir()).filePath(QStringLiteral("Config.ini"));
+    if (config == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(configPath));
+    else if (config == QLatin1String("mode0000")) {
+        fixture.writeConfig("[Database]\nProvider=MSAccess\n");
+        QVERIFY(QFile::setPermissions(configPath, {}));
+    } else if (config != QLatin1String("none"))
+        fixture.writeConfig(config.toUtf8());
+    if (!databaseFile.isEmpty()) {
+        QFile file(QDir(fixture.dir()).filePath(databaseFile));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("no database");
+    }
+
+    CreatedModule created(fixture);
+    QFile::setPermissions(configPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(created.failures.size(), 1);
+    const QString failure = created.failures.constFirst();
+    const QString folder = created.schoolDb.appDir();
+    const auto resolved = [&](QString text) {
+        text.replace(QLatin1String("@/"), folder + QDir::separator());
+        text.replace(QLatin1Char('@'), folder);
+        return text.replace(QLatin1Char('#'), created.schoolDb.configPath());
+    };
+    QVERIFY2(failure.startsWith(resolved(startsWith)), qPrintable(failure));
+    QVERIFY2(failure.contains(resolved(alsoSays)), qPrintable(failure));
+    QCOMPARE(failure.contains(QLatin1String("Config.ini")), mentionsConfig);
 }
 
 void TestSchoolDatabase::noConfigCreatesNoFile()

@@ -3,6 +3,9 @@
 #include "data/statements.h"
 #include "demodatabase.h"
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,6 +117,9 @@ private slots:
     void valuesReadTheSameThroughOdbc();
     void updatesParamRows_data();
     void updatesParamRows();
+    void updatesRowsLikeTheFirst_data();
+    void updatesRowsLikeTheFirst();
+    void sqlServerComparesAsText();
 
 private:
     DbConnection &connection(const QString &engine);
@@ -255,6 +261,101 @@ void TestStatements::updatesParamRows()
 
     runQuery(read, {2, 2});
     QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), value);
+}
+
+void TestStatements::updatesRowsLikeTheFirst_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("valueType");
+    QTest::addColumn<QStringList>("rows"); // ParamID, ParamIndex, ParamValue
+    QTest::addColumn<QStringList>("after");
+
+    for (const char *engine : {"sqlite", "odbc"}) {
+        const auto add = [engine](const char *name, const char *type, const QStringList &rows,
+                                  const QStringList &after) {
+            QTest::addRow("%s %s", engine, name) << engine << type << rows << after;
+        };
+        add("one row", "TEXT", {"2, 1, '60'", "2, 2, '60'"}, {"2,1=9", "2,2=60"});
+        add("duplicate with another value", "TEXT", {"2, 1, '60'", "2, 1, '61'"},
+            {"2,1=9", "2,1=61"});
+        add("identical duplicates", "TEXT", {"2, 1, '60'", "2, 1, '61'", "2, 1, '60'"},
+            {"2,1=9", "2,1=61", "2,1=9"});
+        add("null first", "TEXT", {"2, 1, NULL", "2, 1, '61'"}, {"2,1=9", "2,1=61"});
+        add("number column", "INTEGER", {"2, 1, 60", "2, 1, 61"}, {"2,1=9", "2,1=61"});
+    }
+}
+
+// As the dialog writes a parameter: the first row read, and rows nobody can tell from it.
+void TestStatements::updatesRowsLikeTheFirst()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, valueType);
+    QFETCH(QStringList, rows);
+
+    const QString path = m_dir.filePath(QStringLiteral("params-%1.sqlite").arg(engine));
+    QFile::remove(path);
+    DbConnection db;
+    db.setProviderName(DbConnection::AccessProvider);
+    db.setDatabaseName(path);
+    {
+        QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "setup");
+        setup.setDatabaseName(path);
+        QVERIFY(setup.open());
+        QSqlQuery query(setup);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE SysMParam (ParamID INTEGER, ParamIndex "
+                                          "INTEGER, ParamValue %1)")
+                               .arg(valueType)));
+        for (const QString &row : rows)
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO SysMParam VALUES (%1)").arg(row)));
+        setup.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    if (engine == QLatin1String("odbc"))
+        db.openOdbc(
+            QStringLiteral("DRIVER={SQLite3};Database=%1;").arg(DbConnection::odbcValue(path)),
+            SqlDialect::Sqlite);
+    else
+        db.open();
+
+    DbQuery edit(&db, &Statements::editParam);
+    runQuery(edit, {2, 1});
+    const QVariant old = edit.field(QStringLiteral("ParamValue"));
+    DbQuery update(&db, &Statements::updateParam);
+    update.setParam(0, QStringLiteral("9"));
+    update.setParam(1, 2);
+    update.setParam(2, 1);
+    update.setParam(3, old);
+    update.setParam(4, old.isNull() ? 1 : 0);
+    update.execute();
+
+    DbQuery all(&db, [](SqlDialect) {
+        return QStringLiteral(
+            "SELECT ParamID, ParamIndex, ParamValue FROM SysMParam ORDER BY rowid");
+    });
+    all.open();
+    QStringList after;
+    for (; !all.eof(); all.next())
+        after << QStringLiteral("%1,%2=%3")
+                     .arg(all.fieldAsString(QStringLiteral("ParamID")),
+                          all.fieldAsString(QStringLiteral("ParamIndex")),
+                          all.fieldAsString(QStringLiteral("ParamValue")));
+    QTEST(after, "after");
+}
+
+// SQL Server cannot compare text and ntext with =: its text differs by the casts alone, so it
+// finds the rows the other engines find.
+void TestStatements::sqlServerComparesAsText()
+{
+    const QString access = Statements::updateParam(SqlDialect::Access);
+    QCOMPARE(Statements::updateParam(SqlDialect::Sqlite), access);
+    QString sqlServer = Statements::updateParam(SqlDialect::SqlServer);
+    QCOMPARE(sqlServer.count(QLatin1String("CAST(ParamValue AS NVARCHAR(MAX))")), 1);
+    QCOMPARE(sqlServer.count(QLatin1String("CAST(:OldValue AS NVARCHAR(MAX))")), 1);
+    sqlServer
+        .replace(QLatin1String("CAST(ParamValue AS NVARCHAR(MAX))"), QLatin1String("ParamValue"))
+        .replace(QLatin1String("CAST(:OldValue AS NVARCHAR(MAX))"), QLatin1String(":OldValue"));
+    QCOMPARE(sqlServer.simplified(), access.simplified());
+    QVERIFY(!sqlServer.contains(QLatin1String("TOP")));
 }
 
 QTEST_GUILESS_MAIN(TestStatements)

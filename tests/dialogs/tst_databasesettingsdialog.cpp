@@ -92,7 +92,11 @@ private slots:
     void loadsWhatIsStored();
     void okSavesAllSixKeysInOrder();
     void okKeepsOtherLines();
+    void okWithoutEditsKeepsTheConnection_data();
+    void okWithoutEditsKeepsTheConnection();
     void okWritesExistingParamRowsOnly();
+    void paramsInPlainDigits_data();
+    void paramsInPlainDigits();
     void unwritableConfigKeepsDialogOpen();
     void cancelAndCloseSaveNothing_data();
     void cancelAndCloseSaveNothing();
@@ -162,38 +166,35 @@ void TestDbConfig::loadsWhatIsStored_data()
     QTest::addColumn<int>("codeLength");
 
     const QStringList stored{"2, 1, '45'", "2, 2, '7'"};
-    QTest::newRow("no Config.ini") << QByteArray() << stored << true << "QUIMADB.mdb"
-                                   << ""
-                                   << "" << 45 << 7;
+    // Keys left out show the defaults the program connects with.
+    const QString server = QStringLiteral("(local)");
+    const QString password = QStringLiteral("pym84");
+    QTest::newRow("no Config.ini")
+        << QByteArray() << stored << true << "QUIMADB.mdb" << server << password << 45 << 7;
     QTest::newRow("MSSQL") << QByteArray("[Database]\nProvider=MSSQL\n[MSSQL]\nDatabase "
                                          "Server=srv\nPassword=secret\n")
                            << stored << false << "QUIMADB.mdb"
                            << "srv"
                            << "secret" << 45 << 7;
+    QTest::newRow("MSSQL, present empty values stay empty")
+        << QByteArray("[Database]\nProvider=MSSQL\n[MSSQL]\nDatabase Server=\nPassword=\n")
+        << stored << false << "QUIMADB.mdb"
+        << ""
+        << "" << 45 << 7;
     QTest::newRow("msaccess in other case")
         << QByteArray("[Database]\nProvider=msaccess\n") << stored << false << "QUIMADB.mdb"
-        << ""
-        << "" << 45 << 7;
-    QTest::newRow("empty provider")
-        << QByteArray("[Database]\nProvider=\n") << stored << false << "QUIMADB.mdb"
-        << ""
-        << "" << 45 << 7;
+        << server << password << 45 << 7;
+    QTest::newRow("empty provider") << QByteArray("[Database]\nProvider=\n") << stored << false
+                                    << "QUIMADB.mdb" << server << password << 45 << 7;
     QTest::newRow("bare file name shown as stored")
         << QByteArray("[MSAccess]\nDatabase File=school.sqlite\n") << stored << true
-        << "school.sqlite"
-        << ""
-        << "" << 45 << 7;
-    QTest::newRow("params not numbers")
-        << QByteArray() << QStringList{"2, 1, 'abc'", "2, 2, ''"} << true << "QUIMADB.mdb"
-        << ""
-        << "" << 60 << 5;
-    QTest::newRow("params missing") << QByteArray() << QStringList() << true << "QUIMADB.mdb"
-                                    << ""
-                                    << "" << 60 << 5;
-    QTest::newRow("zero and negative")
-        << QByteArray() << QStringList{"2, 1, '0'", "2, 2, '-3'"} << true << "QUIMADB.mdb"
-        << ""
-        << "" << 0 << -3;
+        << "school.sqlite" << server << password << 45 << 7;
+    QTest::newRow("params not numbers") << QByteArray() << QStringList{"2, 1, 'abc'", "2, 2, ''"}
+                                        << true << "QUIMADB.mdb" << server << password << 60 << 5;
+    QTest::newRow("params missing")
+        << QByteArray() << QStringList() << true << "QUIMADB.mdb" << server << password << 60 << 5;
+    QTest::newRow("zero and negative") << QByteArray() << QStringList{"2, 1, '0'", "2, 2, '-3'"}
+                                       << true << "QUIMADB.mdb" << server << password << 0 << -3;
 }
 
 void TestDbConfig::loadsWhatIsStored()
@@ -251,8 +252,38 @@ void TestDbConfig::okKeepsOtherLines()
     const QByteArray after = fileContent(m_schoolDb->configPath());
     QVERIFY2(after.startsWith("; school settings\n[Database]\nProvider=MSAccess\n"), after);
     QVERIFY2(after.contains("\n[Extra]\nKeep=me\n"), after);
-    QVERIFY2(after.contains("Database Server=\n"), after);
-    QVERIFY2(after.contains("Password=\n"), after);
+    QVERIFY2(after.contains("Database Server=(local)\n"), after);
+    QVERIFY2(after.contains("Password=pym84\n"), after);
+}
+
+void TestDbConfig::okWithoutEditsKeepsTheConnection_data()
+{
+    QTest::addColumn<QByteArray>("config"); // a null array: no Config.ini
+    QTest::newRow("SQL Server without its keys") << QByteArray("[Database]\nProvider=MSSQL\n");
+    QTest::newRow("SQL Server with some keys")
+        << QByteArray("[Database]\nProvider=MSSQL\n[MSSQL]\nDatabase Name=Reg\nUser ID=u\n");
+    QTest::newRow("file without its keys") << QByteArray("[Database]\nProvider=MSAccess\n");
+    QTest::newRow("no Config.ini") << QByteArray();
+}
+
+// What OK writes without edits connects exactly as before, password included.
+void TestDbConfig::okWithoutEditsKeepsTheConnection()
+{
+    QFETCH(QByteArray, config);
+    connect({}, config);
+    const auto properties = [this] {
+        m_schoolDb->applyConnectionSettings();
+        const DbConnection *c = m_schoolDb->connection();
+        return QStringList{c->providerName(), c->databaseName(), c->server(),
+                           c->username(),     c->password(),     c->odbcDriver()};
+    };
+    const QStringList before = properties();
+    QVERIFY(run([](DatabaseSettingsDialog *dialog) { DialogDriver::click(dialog, "BtnOk"); }));
+    const QByteArray after = fileContent(m_schoolDb->configPath());
+    QVERIFY2(after.contains("Database Server=(local)"), after);
+    QVERIFY2(after.contains("Password=pym84"), after);
+    QCOMPARE(properties(), before);
+    QCOMPARE(m_errors, QStringList());
 }
 
 void TestDbConfig::okWritesExistingParamRowsOnly()
@@ -266,6 +297,45 @@ void TestDbConfig::okWritesExistingParamRowsOnly()
     // The first row of a pair is written; the missing (2, 2) is not created.
     QCOMPARE(paramValues(m_fixture->databasePath()), (QStringList{"2,1=-15", "2,1=61", "3,1=x"}));
     QCOMPARE(m_errors, QStringList());
+}
+
+void TestDbConfig::paramsInPlainDigits_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("whole"); // for the whole program, or the editors alone
+    QTest::newRow("Arabic, Egypt") << QLocale(QLocale::Arabic, QLocale::Egypt) << true;
+    QTest::newRow("Persian, Iran") << QLocale(QLocale::Persian, QLocale::Iran) << true;
+    QTest::newRow("editors in Arabic") << QLocale(QLocale::Arabic, QLocale::Egypt) << false;
+    QTest::newRow("Thai") << QLocale(QLocale::Thai, QLocale::Thailand) << true;
+}
+
+void TestDbConfig::paramsInPlainDigits()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(bool, whole);
+    connect({"2, 1, '60'", "2, 2, '5'"});
+    const QLocale previous;
+    if (whole)
+        QLocale::setDefault(locale);
+    QString shown;
+    QVERIFY(run([&](DatabaseSettingsDialog *dialog) {
+        auto *timeOut = dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"));
+        auto *codeLength = dialog->findChild<QSpinBox *>(QStringLiteral("EditCodeLength"));
+        if (!whole) {
+            timeOut->setLocale(locale);
+            codeLength->setLocale(locale);
+        }
+        timeOut->setValue(1234);
+        codeLength->setValue(-7);
+        shown = timeOut->text();
+        DialogDriver::click(dialog, "BtnOk");
+    }));
+    QLocale::setDefault(previous);
+    // The editors do show the locale's digits.
+    QLocale withoutGroups = locale;
+    withoutGroups.setNumberOptions(QLocale::OmitGroupSeparator);
+    QCOMPARE(shown, withoutGroups.toString(1234));
+    QCOMPARE(paramValues(m_fixture->databasePath()), (QStringList{"2,1=1234", "2,2=-7"}));
 }
 
 void TestDbConfig::unwritableConfigKeepsDialogOpen()

@@ -2,6 +2,7 @@
 #include "doctor/databasedoctor.h"
 #include "schoolfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSqlDatabase>
@@ -10,6 +11,10 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -155,6 +160,8 @@ private slots:
     void demoDatabaseHolds();
     void brokenDatabase_data();
     void brokenDatabase();
+    void configChecks_data();
+    void configChecks();
     void passwordAppearsNowhere();
     void studentAsTheScreenShowsIt();
     void longerCodeKeepsItsLastCharacters();
@@ -295,6 +302,98 @@ void TestDatabaseDoctor::brokenDatabase()
              fails.isEmpty() ? DatabaseDoctor::ExitHolds : DatabaseDoctor::ExitFails);
     const Line *first = lineWithId(lines, fails.isEmpty() ? notes.first() : fails.first());
     QVERIFY2(first->text.contains(naming), qPrintable(first->text));
+}
+
+void TestDatabaseDoctor::configChecks_data()
+{
+    QTest::addColumn<QByteArray>("config"); // null: none; "folder": a folder
+    QTest::addColumn<int>("mode");          // its Unix permission bits
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QStringList>("fails");
+    QTest::addColumn<QString>("naming"); // what the first note names; "@" stands for the folder
+
+    const QByteArray file = "[MSAccess]\nDatabase File=school.sqlite\n";
+    const QStringList none;
+    const QStringList connection{QStringLiteral("connection")};
+    const auto add = [](const char *name, const QByteArray &config, int mode,
+                        const QStringList &notes, const QStringList &fails, const QString &naming) {
+        QTest::newRow(name) << config << mode << notes << fails << naming;
+    };
+    add("the demo's own", SqliteConfig, 0644, none, none, {});
+    add("MSSQL", "[Database]\nProvider=MSSQL\n", 0600, none, connection, {});
+    add("provider in other case", "[Database]\nProvider=msaccess\n", 0600,
+        {QStringLiteral("config:provider")}, connection, QStringLiteral("\"msaccess\""));
+    add("provider empty", "[Database]\nProvider=\n", 0600, {QStringLiteral("config:provider")},
+        connection, QStringLiteral("SQL Server"));
+    add("password readable by others", SqliteConfig + "[MSSQL]\nPassword=x\n", 0644,
+        {QStringLiteral("config:permissions")}, none, QStringLiteral("0644"));
+    add("access password readable by the group", file + "Database Password=x\n", 0640,
+        {QStringLiteral("config:permissions")}, none, QStringLiteral("chmod 600"));
+    add("password for the owner only", SqliteConfig + "[MSSQL]\nPassword=x\n", 0600, none, none,
+        {});
+    add("empty passwords readable", file + "Database Password=\n[MSSQL]\nPassword=\n", 0644, none,
+        none, {});
+    add("timeout not a number", "[Database]\nStatement Timeout=abc\n" + file, 0644,
+        {QStringLiteral("config:Database/Statement Timeout")}, none,
+        QStringLiteral("[Database] Statement Timeout = \"abc\""));
+    add("timeout too long", "[Database]\nStatement Timeout=7200\n" + file, 0644,
+        {QStringLiteral("config:Database/Statement Timeout")}, none, QStringLiteral("3600"));
+    add("kiosk values it cannot use", SqliteConfig + "[Kiosk]\nEnabled=yes\nRetry Seconds=-1\n",
+        0644,
+        {QStringLiteral("config:Kiosk/Enabled"), QStringLiteral("config:Kiosk/Retry Seconds")},
+        none, QStringLiteral("(ต้องเป็นค่า 0 หรือ 1)"));
+    add("kiosk values it uses",
+        SqliteConfig + "[Kiosk]\nEnabled=1\nRetry Seconds=30\nAdmin PIN=1234\n", 0600, none, none,
+        {});
+    add("Config.ini is a folder", "folder", 0755, {QStringLiteral("config")}, connection,
+        QStringLiteral("อ่าน Config.ini ไม่ได้"));
+    add("Config.ini mode 0000", SqliteConfig, 0000, {QStringLiteral("config")}, connection,
+        QStringLiteral("อ่าน Config.ini ไม่ได้"));
+    add("no Config.ini", {}, 0, {QStringLiteral("config")}, connection,
+        QStringLiteral("ไม่พบ Config.ini ในโฟลเดอร์ @"));
+}
+
+// Notes tell the school; they never change the exit code.
+void TestDatabaseDoctor::configChecks()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(int, mode);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, fails);
+    QFETCH(QString, naming);
+#ifdef Q_OS_UNIX
+    if (mode == 0 && !config.isNull() && geteuid() == 0)
+        QSKIP("root reads a file whatever its mode");
+#else
+    if (notes.contains(QStringLiteral("config:permissions")) || (mode == 0 && !config.isNull()))
+        QSKIP("Unix permission bits");
+#endif
+
+    DemoSchool demo;
+    const QString path = QDir(demo.dir()).filePath(QStringLiteral("Config.ini"));
+    if (config == "folder") {
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        demo.writeConfig(config);
+    }
+    if (!config.isNull() && config != "folder") {
+        const int bits = (mode & 0700) << 6 | (mode & 0070) << 1 | (mode & 0007);
+        const int ownerAsUser = (mode & 0700) << 2;
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions::fromInt(bits | ownerAsUser)));
+    }
+
+    const QList<Line> lines = runDoctor(demo.dir());
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY2(idsWith(lines, Status::Note) == notes, qPrintable(dump(lines)));
+    QVERIFY2(idsWith(lines, Status::Fails) == fails, qPrintable(dump(lines)));
+    QCOMPARE(DatabaseDoctor::exitCode(lines),
+             fails.isEmpty() ? DatabaseDoctor::ExitHolds : DatabaseDoctor::ExitFails);
+    if (!notes.isEmpty()) {
+        naming.replace(QLatin1Char('@'), QDir::toNativeSeparators(demo.dir()));
+        const QString text = lineWithId(lines, notes.first())->text;
+        QVERIFY2(text.contains(naming), qPrintable(text));
+    }
 }
 
 void TestDatabaseDoctor::passwordAppearsNowhere()

@@ -1,0 +1,161 @@
+#include "data/displaysettings.h"
+
+#include "data/inifile.h"
+#include "data/tointor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+// No value read from a line can hold a line break: this default tells an absent key apart.
+const QString Absent = QStringLiteral("\n");
+
+class Reader
+{
+public:
+    Reader(const QString &path, QList<DisplaySettings::Unusable> &unusable)
+        : m_ini(path)
+        , m_unusable(unusable)
+    {}
+
+    std::optional<QString> value(const DisplaySettings::Key &key) const
+    {
+        const QString text = m_ini.readString(key.section, key.name, Absent);
+        if (text == Absent)
+            return std::nullopt;
+        return text;
+    }
+
+    void text(const DisplaySettings::Key &key, QString &target) const
+    {
+        if (const std::optional<QString> found = value(key))
+            target = *found;
+    }
+
+    void number(const DisplaySettings::Key &key, int min, int max, int &target) const
+    {
+        const std::optional<QString> found = value(key);
+        if (!found)
+            return;
+        // Two different defaults agree only when the text is a number.
+        const int number = toIntOr(*found, min - 1);
+        if (number == toIntOr(*found, max + 1) && number >= min && number <= max) {
+            target = number;
+            return;
+        }
+        const QString expected = max - min == 1
+                                     ? QStringLiteral("ค่า %1 หรือ %2").arg(min).arg(max)
+                                     : QStringLiteral("จำนวนเต็ม %1 ถึง %2").arg(min).arg(max);
+        m_unusable.append({key, *found, expected, QString::number(target)});
+    }
+
+    void flag(const DisplaySettings::Key &key, bool &target) const
+    {
+        int value = target ? 1 : 0;
+        number(key, 0, 1, value);
+        target = value == 1;
+    }
+
+    bool holdsText(const DisplaySettings::Key &key) const
+    {
+        return !value(key).value_or(QString()).isEmpty();
+    }
+
+private:
+    IniFile m_ini;
+    QList<DisplaySettings::Unusable> &m_unusable;
+};
+
+DisplaySettings::FileState stateOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return DisplaySettings::FileState::Missing;
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        return DisplaySettings::FileState::Unreadable;
+    return DisplaySettings::FileState::Read;
+}
+
+} // namespace
+
+QString DisplaySettings::Key::text() const
+{
+    return QStringLiteral("[%1] %2").arg(section, name);
+}
+
+QString DisplaySettings::defaultOdbcDriver()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("SQL Server");
+#else
+    return QStringLiteral("FreeTDS");
+#endif
+}
+
+QString DisplaySettings::defaultPassword()
+{
+    return QStringLiteral("pym84");
+}
+
+QString DisplaySettings::fileProblem() const
+{
+    switch (fileState) {
+    case FileState::Read:
+        break;
+    case FileState::Missing:
+        return QStringLiteral("ไม่พบ Config.ini ในโฟลเดอร์ %1")
+            .arg(QDir::toNativeSeparators(QFileInfo(configPath).absolutePath()));
+    case FileState::Unreadable:
+        return QStringLiteral("อ่าน Config.ini ไม่ได้ (%1)").arg(QDir::toNativeSeparators(configPath));
+    }
+    return {};
+}
+
+DisplaySettings DisplaySettings::read(const QString &configPath)
+{
+    DisplaySettings settings;
+    settings.configPath = configPath;
+    settings.fileState = stateOf(configPath);
+    if (settings.fileState != FileState::Read)
+        return settings;
+    const Reader reader(configPath, settings.unusable);
+    reader.text(ProviderKey, settings.provider);
+    reader.number(StatementTimeoutKey, MinSeconds, MaxSeconds, settings.statementTimeoutSeconds);
+    reader.text(DatabaseFileKey, settings.databaseFile);
+    reader.text(DatabasePasswordKey, settings.databasePassword);
+    reader.text(ServerKey, settings.server);
+    reader.text(DatabaseNameKey, settings.databaseName);
+    reader.text(UserIdKey, settings.userId);
+    reader.text(PasswordKey, settings.password);
+    reader.text(OdbcDriverKey, settings.odbcDriver);
+    reader.flag(KioskEnabledKey, settings.kioskEnabled);
+    reader.number(KioskRetrySecondsKey, MinSeconds, MaxSeconds, settings.kioskRetrySeconds);
+    reader.text(KioskAdminPinKey, settings.kioskAdminPin);
+    settings.storesPassword =
+        reader.holdsText(DatabasePasswordKey) || reader.holdsText(PasswordKey);
+    return settings;
+}
+
+void DisplaySettings::write(const QString &configPath) const
+{
+    if (!QFile::exists(configPath)) {
+        QFile file(configPath);
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    IniFile ini(configPath);
+    const auto put = [&ini](const Key &key, const QString &value) {
+        ini.writeString(key.section, key.name, value);
+    };
+    put(ProviderKey, provider);
+    put(DatabaseFileKey, databaseFile);
+    put(ServerKey, server);
+    put(DatabaseNameKey, databaseName);
+    put(UserIdKey, userId);
+    put(PasswordKey, password);
+}
