@@ -1,6 +1,7 @@
 #include "app/resultsapplication.h"
 
 #include "data/apperror.h"
+#include "data/errorguard.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -10,6 +11,12 @@ ResultsApplication::ResultsApplication(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("results-display"));
     setApplicationDisplayName(title());
+    ErrorGuard::setReporter([this](std::exception_ptr error) { showError(messageOf(error)); });
+}
+
+ResultsApplication::~ResultsApplication()
+{
+    ErrorGuard::setReporter({});
 }
 
 QString ResultsApplication::title()

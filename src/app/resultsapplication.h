@@ -14,7 +14,9 @@ class ResultsApplication : public QApplication
 public:
     using ErrorPresenter = std::function<void(const QString &message)>;
 
+    // Installs itself as the reporter of guarded handlers (ErrorGuard).
     ResultsApplication(int &argc, char **argv);
+    ~ResultsApplication() override;
 
     static QString title();
     static ResultsApplication *current();
@@ -35,20 +37,6 @@ public:
     int run();
 
     static QString messageOf(std::exception_ptr error);
-
-    // Runs a handler and shows what it throws in the standard error box, before the exception
-    // could unwind through the toolkit's own frames. Without a ResultsApplication it rethrows.
-    template <typename Handler> static void guarded(Handler &&handler)
-    {
-        try {
-            handler();
-        } catch (...) {
-            ResultsApplication *app = current();
-            if (!app)
-                throw;
-            app->showCurrentError();
-        }
-    }
 
 private:
     ErrorPresenter m_presenter;

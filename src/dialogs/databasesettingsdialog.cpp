@@ -1,10 +1,10 @@
 #include "dialogs/databasesettingsdialog.h"
 
-#include "app/resultsapplication.h"
 #include "chrome/skinfonts.h"
 #include "chrome/skinnedmainwindow.h"
 #include "data/dbquery.h"
 #include "data/displaysettings.h"
+#include "data/errorguard.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
 #include "data/tointor.h"
@@ -34,7 +34,7 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
     , m_updateParam(new DbQuery(schoolDb.connection(), &Statements::updateParam, this))
 {
     setObjectName(QStringLiteral("FormDialogDBConfig"));
-    setWindowTitle(ResultsApplication::title());
+    setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
     m_queryParam->setObjectName(QStringLiteral("QueryParam"));
     resize(402, 422);
 
@@ -53,7 +53,7 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
         bindHover(button);
     }
     connect(m_ui->BtnOk, &PictureButton::clicked, this,
-            [this] { ResultsApplication::guarded([this] { saveAndClose(); }); });
+            [this] { ErrorGuard::run([this] { saveAndClose(); }); });
     connect(m_ui->BtnCancel, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
     connect(m_ui->BtnAccess, &QToolButton::clicked, this,
             &DatabaseSettingsDialog::browseAccessFile);

@@ -1,7 +1,7 @@
 #include "display/resultsscreen.h"
 
-#include "app/resultsapplication.h"
 #include "chrome/skinfonts.h"
+#include "data/errorguard.h"
 #include "data/readtransaction.h"
 #include "data/schooldatabase.h"
 #include "data/tointor.h"
@@ -46,14 +46,14 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     setUpGrids();
 
     connect(menuButton(), &PictureButton::clicked, this,
-            [this] { ResultsApplication::guarded([this] { openSettings(); }); });
+            [this] { ErrorGuard::run([this] { openSettings(); }); });
 
     // Key preview: the form sees every character first, whichever control has the focus.
     qApp->installEventFilter(this);
     m_idleTimer->setObjectName(QStringLiteral("IdleTimer"));
     m_idleTimer->setInterval(1000);
     connect(m_idleTimer, &QTimer::timeout, this,
-            [this] { ResultsApplication::guarded([this] { idleTick(); }); });
+            [this] { ErrorGuard::run([this] { idleTick(); }); });
     m_idleTimer->start();
 }
 
@@ -100,7 +100,7 @@ bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)
     QString text = keyEvent->text();
     if (text.isEmpty() && (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter))
         text = CodeEntry::CarriageReturn;
-    ResultsApplication::guarded([&] {
+    ErrorGuard::run([&] {
         for (const QChar key : text)
             typeCharacter(key);
     });

@@ -1,0 +1,41 @@
+#!/bin/sh
+# The layers stay in order: no source includes a header of a layer above its own, and the
+# database check runs without any GUI library.
+#   usage: check-layers.sh SOURCE_DIR RESULTS_DISPLAY_CHECK
+set -u
+src=$1/src
+check=$2
+fail=0
+
+# layer: the folders it must not include from
+above() {
+    case $1 in
+    data) echo "results doctor chrome display dialogs app" ;;
+    results) echo "doctor chrome display dialogs app" ;;
+    doctor) echo "chrome display dialogs app" ;;
+    chrome) echo "results doctor display dialogs app" ;;
+    display | dialogs) echo "doctor app" ;;
+    app) echo "" ;;
+    esac
+}
+
+for layer in data results doctor chrome display dialogs app; do
+    for higher in $(above $layer); do
+        hits=$(grep -rn "#include \"$higher/" "$src/$layer" 2>/dev/null)
+        if [ -n "$hits" ]; then
+            echo "$layer includes $higher:"
+            echo "$hits"
+            fail=1
+        fi
+    done
+done
+
+if command -v ldd >/dev/null; then
+    gui=$(ldd "$check" | grep -E 'libQt6(Widgets|Gui)')
+    if [ -n "$gui" ]; then
+        echo "results-display-check links a GUI library:"
+        echo "$gui"
+        fail=1
+    fi
+fi
+exit $fail
