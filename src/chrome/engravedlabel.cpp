@@ -1,7 +1,7 @@
 #include "chrome/engravedlabel.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -98,22 +98,4 @@ void EngravedLabel::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange)
         sizeToText();
     QWidget::changeEvent(event);
-}
-
-void EngravedLabel::mousePressEvent(QMouseEvent *event)
-{
-    emit mousePressed(event);
-    QWidget::mousePressEvent(event);
-}
-
-void EngravedLabel::mouseMoveEvent(QMouseEvent *event)
-{
-    emit mouseMoved(event);
-    QWidget::mouseMoveEvent(event);
-}
-
-void EngravedLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    emit mouseReleased(event);
-    QWidget::mouseReleaseEvent(event);
 }

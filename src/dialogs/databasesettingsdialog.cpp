@@ -1,6 +1,7 @@
 #include "dialogs/databasesettingsdialog.h"
 
 #include "app/resultsapplication.h"
+#include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
 #include "chrome/skinnedmainwindow.h"
 #include "data/dbquery.h"
@@ -47,9 +48,7 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
     m_ui->setupUi(body);
     SkinFonts::applyTo(body);
     setContent(body);
-    for (QLabel *label : body->findChildren<QLabel *>())
-        if (label->property("autoSizeToText").toBool())
-            label->adjustSize();
+    fitLabelsToText(body);
     m_ui->ImgPicture->lower();
     m_ui->BtnAccess->setIcon(accessFileIcon());
     m_ui->LabelFailure->hide();

@@ -1,6 +1,7 @@
 #include "display/resultsscreen.h"
 
 #include "app/resultsapplication.h"
+#include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
 #include "data/dbquery.h"
 #include "data/dbquerymodel.h"
@@ -58,9 +59,7 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     SkinFonts::applyTo(panelMain);
     raiseFreeChildren(panelMain);
     setContent(panelMain);
-    for (QLabel *label : panelMain->findChildren<QLabel *>())
-        if (label->property(AutoSizeToText).toBool())
-            label->adjustSize();
+    fitLabelsToText(panelMain);
     setUpGrids();
 
     connect(menuButton(), &PictureButton::clicked, this,
