@@ -126,9 +126,10 @@ void SkinnedMainWindow::toggleMaximized()
     m_maximized = true;
     m_normalGeometry = geometry();
     setWindowState(windowState() | Qt::WindowMaximized);
-    // Without a window manager nothing maximises a window: fill the screen ourselves.
+    // Without a window manager nothing maximises a window: fill the screen ourselves. A
+    // borderless window covers all of it, panels and taskbars included.
     if (const QScreen *target = screen())
-        setGeometry(target->availableGeometry());
+        setGeometry(target->geometry());
     m_frame->BtnMax->setToolTip(QStringLiteral("เต็มหน้าจอ"));
 }
 
