@@ -1,5 +1,8 @@
 #include "chrome/engravedlabel.h"
 
+#include "chrome/accessibleengravedlabel.h"
+
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,7 +16,13 @@ constexpr int Relief = 1;
 
 EngravedLabel::EngravedLabel(QWidget *parent)
     : QWidget(parent)
-{}
+{
+    static const bool accessible = [] {
+        QAccessible::installFactory(&AccessibleEngravedLabel::create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+}
 
 void EngravedLabel::setText(const QString &text)
 {
@@ -21,6 +30,10 @@ void EngravedLabel::setText(const QString &text)
         return;
     m_text = text;
     sizeToText();
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void EngravedLabel::setTextColor(const QColor &color)

@@ -8,7 +8,8 @@
 
 // One line of text pressed into the surface, lit from the top left: a highlight copy one pixel
 // right and down, a shade copy one pixel left and up, the text on top. Transparent, and always
-// as large as its text, growing right and down from its top-left corner.
+// as large as its text, growing right and down from its top-left corner. Screen readers read it
+// as they read a QLabel.
 class EngravedLabel : public QWidget
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "chrome/picturepane.h"
 #include "chrome/titledrag.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -161,6 +162,7 @@ private slots:
     void labelSizesToText();
     void labelDrawsEngravedText();
     void labelDragsItsWindow();
+    void labelIsReadAsText();
 
     void dragOnlyWhileAllowed();
     void doubleClickStartsDrag();
@@ -572,6 +574,30 @@ void TestPictureWidgets::labelDragsItsWindow()
     EngravedLabel label(&window);
     label.setText(QStringLiteral("School name"));
     checkDragsWindow(window, label);
+}
+
+// Screen readers learn of it what they learn of a QLabel with the same text.
+void TestPictureWidgets::labelIsReadAsText()
+{
+    QWidget window;
+    EngravedLabel label(&window);
+    QLabel reference(&window);
+    label.setText(QStringLiteral("แสดงผลการเรียน"));
+    reference.setText(label.text());
+    QAccessibleInterface *engraved = QAccessible::queryAccessibleInterface(&label);
+    QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(&reference);
+    QVERIFY(engraved);
+    QVERIFY(plain);
+    QCOMPARE(engraved->role(), plain->role());
+    QCOMPARE(engraved->role(), QAccessible::StaticText);
+    QCOMPARE(engraved->text(QAccessible::Name), plain->text(QAccessible::Name));
+    QCOMPARE(engraved->text(QAccessible::Name), QStringLiteral("แสดงผลการเรียน"));
+    QCOMPARE(engraved->object(), &label);
+
+    label.setText(QStringLiteral("โรงเรียนบ้านสวน"));
+    QCOMPARE(engraved->text(QAccessible::Name), QStringLiteral("โรงเรียนบ้านสวน"));
+    label.setAccessibleName(QStringLiteral("School"));
+    QCOMPARE(engraved->text(QAccessible::Name), QStringLiteral("School"));
 }
 
 void TestPictureWidgets::dragOnlyWhileAllowed()
