@@ -9,7 +9,6 @@ ResultsApplication::ResultsApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("results-display"));
-    setApplicationDisplayName(title());
 }
 
 QString ResultsApplication::title()

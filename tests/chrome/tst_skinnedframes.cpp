@@ -1,10 +1,13 @@
 #include "app/resultsapplication.h"
+#include "chrome/skinneddialog.h"
 #include "chrome/skinnedmainwindow.h"
 #include "data/schooldatabase.h"
 #include "schoolfixture.h"
 
 #include <QAccessible>
+#include <QFileDialog>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -17,6 +20,18 @@ void collectTexts(QAccessibleInterface *node, QStringList &texts)
         collectTexts(node->child(i), texts);
 }
 
+// The title as the window system shows it. Qt's platform plug-ins add " — " and the display name
+// to every title that does not already end with it, when the application set a display name;
+// without one, Qt reports the application name as the display name.
+QString shownTitle(const QWindow *window)
+{
+    const QString title = window->title();
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    if (displayName == QCoreApplication::applicationName() || title.endsWith(displayName))
+        return title.isEmpty() ? QCoreApplication::applicationName() : title;
+    return title.isEmpty() ? displayName : title + QStringLiteral(" — ") + displayName;
+}
+
 } // namespace
 
 class TestSkinnedFrames : public QObject
@@ -26,6 +41,8 @@ class TestSkinnedFrames : public QObject
 private slots:
     void initTestCase();
     void frameTextsReachScreenReaders();
+    void windowTitlesAsDesigned_data();
+    void windowTitlesAsDesigned();
 
 private:
     std::unique_ptr<SchoolFixture> m_fixture;
@@ -58,6 +75,37 @@ void TestSkinnedFrames::frameTextsReachScreenReaders()
     QStringList expected{QStringLiteral("แสดงผลการเรียน"), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม")};
     expected.sort();
     QCOMPARE(texts, expected);
+}
+
+void TestSkinnedFrames::windowTitlesAsDesigned_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("skinned dialog") << "dialog" << ResultsApplication::title();
+    QTest::newRow("file dialog") << "file" << QStringLiteral("เลือกแฟ้มข้อมูล Microsoft Access");
+    QTest::newRow("main window") << "main" << QStringLiteral("แสดงผลการเรียน");
+}
+
+void TestSkinnedFrames::windowTitlesAsDesigned()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    std::unique_ptr<QWidget> window;
+    if (kind == QLatin1String("dialog")) {
+        window = std::make_unique<SkinnedDialog>();
+        window->setWindowTitle(title);
+    } else if (kind == QLatin1String("file")) {
+        auto dialog = std::make_unique<QFileDialog>(nullptr, title);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        window = std::move(dialog);
+    } else {
+        window = std::make_unique<SkinnedMainWindow>(*m_schoolDb);
+        window->setWindowTitle(title);
+    }
+    window->winId();
+    QVERIFY(window->windowHandle());
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(shownTitle(window->windowHandle()), title);
 }
 
 int main(int argc, char *argv[])
