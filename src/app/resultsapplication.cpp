@@ -10,7 +10,6 @@ ResultsApplication::ResultsApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("results-display"));
-    setApplicationDisplayName(title());
     ErrorGuard::setReporter([this](std::exception_ptr error) { showError(messageOf(error)); });
 }
 

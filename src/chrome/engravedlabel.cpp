@@ -1,7 +1,10 @@
 #include "chrome/engravedlabel.h"
 
+#include "chrome/accessibleengravedlabel.h"
+
+#include <QAccessible>
+#include <QEvent>
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -13,7 +16,13 @@ constexpr int Relief = 1;
 
 EngravedLabel::EngravedLabel(QWidget *parent)
     : QWidget(parent)
-{}
+{
+    static const bool accessible = [] {
+        QAccessible::installFactory(&AccessibleEngravedLabel::create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+}
 
 void EngravedLabel::setText(const QString &text)
 {
@@ -21,6 +30,10 @@ void EngravedLabel::setText(const QString &text)
         return;
     m_text = text;
     sizeToText();
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void EngravedLabel::setTextColor(const QColor &color)
@@ -98,22 +111,4 @@ void EngravedLabel::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange)
         sizeToText();
     QWidget::changeEvent(event);
-}
-
-void EngravedLabel::mousePressEvent(QMouseEvent *event)
-{
-    emit mousePressed(event);
-    QWidget::mousePressEvent(event);
-}
-
-void EngravedLabel::mouseMoveEvent(QMouseEvent *event)
-{
-    emit mouseMoved(event);
-    QWidget::mouseMoveEvent(event);
-}
-
-void EngravedLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    emit mouseReleased(event);
-    QWidget::mouseReleaseEvent(event);
 }

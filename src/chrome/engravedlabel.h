@@ -6,11 +6,10 @@
 #include <QString>
 #include <QWidget>
 
-class QMouseEvent;
-
 // One line of text pressed into the surface, lit from the top left: a highlight copy one pixel
 // right and down, a shade copy one pixel left and up, the text on top. Transparent, and always
-// as large as its text, growing right and down from its top-left corner.
+// as large as its text, growing right and down from its top-left corner. Screen readers read it
+// as they read a QLabel.
 class EngravedLabel : public QWidget
 {
     Q_OBJECT
@@ -34,17 +33,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void mousePressed(QMouseEvent *event);
-    void mouseMoved(QMouseEvent *event);
-    void mouseReleased(QMouseEvent *event);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void sizeToText();

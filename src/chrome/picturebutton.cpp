@@ -70,6 +70,11 @@ void PictureButton::setDown(bool down)
     update();
 }
 
+void PictureButton::setDownWhileHovered(bool on)
+{
+    m_downWhileHovered = on;
+}
+
 void PictureButton::release()
 {
     if (!m_down)
@@ -187,11 +192,15 @@ void PictureButton::toggleByClick()
 void PictureButton::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
+    if (m_downWhileHovered)
+        setDown(true);
     emit entered();
 }
 
 void PictureButton::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
+    if (m_downWhileHovered)
+        setDown(false);
     emit left();
 }

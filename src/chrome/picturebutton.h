@@ -39,6 +39,9 @@ public:
     void setAllowAllUp(bool allowAllUp);
     bool isDown() const { return m_down; }
     void setDown(bool down);
+    // The hover pictures of the skin: the button shows itself down while the pointer is over it.
+    bool isDownWhileHovered() const { return m_downWhileHovered; }
+    void setDownWhileHovered(bool on);
 
     // The clickable and visible part; an empty region means the whole rectangle.
     QRegion shapeMask() const { return m_shape; }
@@ -79,6 +82,7 @@ private:
     int m_groupIndex = 0;
     bool m_allowAllUp = false;
     bool m_down = false;
+    bool m_downWhileHovered = false;
     bool m_pressed = false;
     bool m_pressInside = false;
 };

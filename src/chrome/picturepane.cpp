@@ -1,6 +1,5 @@
 #include "chrome/picturepane.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 PicturePane::PicturePane(QWidget *parent)
@@ -111,22 +110,4 @@ void PicturePane::resizeEvent(QResizeEvent *event)
 {
     updateOpaque();
     QWidget::resizeEvent(event);
-}
-
-void PicturePane::mousePressEvent(QMouseEvent *event)
-{
-    emit mousePressed(event);
-    QWidget::mousePressEvent(event);
-}
-
-void PicturePane::mouseMoveEvent(QMouseEvent *event)
-{
-    emit mouseMoved(event);
-    QWidget::mouseMoveEvent(event);
-}
-
-void PicturePane::mouseReleaseEvent(QMouseEvent *event)
-{
-    emit mouseReleased(event);
-    QWidget::mouseReleaseEvent(event);
 }

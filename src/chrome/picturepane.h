@@ -5,10 +5,7 @@
 
 #include <optional>
 
-class QMouseEvent;
-
-// A skin picture at its natural size, or tiled over the whole pane. The mouse signals let a
-// window frame bind one drag handler to several panes.
+// A skin picture at its natural size, or tiled over the whole pane.
 class PicturePane : public QWidget
 {
     Q_OBJECT
@@ -30,17 +27,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
-    void mousePressed(QMouseEvent *event);
-    void mouseMoved(QMouseEvent *event);
-    void mouseReleased(QMouseEvent *event);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QSize naturalSize() const;

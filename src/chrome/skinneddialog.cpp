@@ -2,6 +2,7 @@
 
 #include "chrome/skinfonts.h"
 #include "chrome/skinnedmainwindow.h"
+#include "chrome/titledrag.h"
 #include "ui_skinneddialog.h"
 
 #include <QGuiApplication>
@@ -11,16 +12,14 @@
 SkinnedDialog::SkinnedDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_frame(std::make_unique<Ui::SkinnedDialog>())
+    , m_drag(new TitleDrag(this))
 {
     SkinnedMainWindow::initSkinResources();
     m_frame->setupUi(this);
     SkinFonts::applyTo(this);
     setModal(true);
-    for (PicturePane *piece : {m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImgTop3}) {
-        connect(piece, &PicturePane::mousePressed, this, &SkinnedDialog::startDrag);
-        connect(piece, &PicturePane::mouseMoved, this, &SkinnedDialog::dragTo);
-        connect(piece, &PicturePane::mouseReleased, this, &SkinnedDialog::endDrag);
-    }
+    for (PicturePane *piece : {m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImgTop3})
+        m_drag->attach(piece);
     connect(m_frame->BtnClose, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
     bindHover(m_frame->BtnClose);
 }
@@ -34,8 +33,7 @@ void SkinnedDialog::setContent(QWidget *content)
 
 void SkinnedDialog::bindHover(PictureButton *button)
 {
-    connect(button, &PictureButton::entered, this, [button] { button->setDown(true); });
-    connect(button, &PictureButton::left, this, [button] { button->setDown(false); });
+    button->setDownWhileHovered(true);
 }
 
 void SkinnedDialog::closeWindow()
@@ -80,19 +78,4 @@ void SkinnedDialog::placeOnce()
     placed.moveCenter(over.center());
     const QRect desktop = screen->virtualGeometry();
     move(qMax(placed.left(), desktop.left()), qMax(placed.top(), desktop.top()));
-}
-
-void SkinnedDialog::startDrag(const QMouseEvent *event)
-{
-    m_drag.press(event);
-}
-
-void SkinnedDialog::dragTo(const QMouseEvent *event)
-{
-    m_drag.move(event);
-}
-
-void SkinnedDialog::endDrag()
-{
-    m_drag.release();
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "chrome/titledrag.h"
 #include <QDialog>
 
 #include <memory>
 
 class PictureButton;
-class QMouseEvent;
+class TitleDrag;
 
 namespace Ui {
 class SkinnedDialog;
@@ -37,12 +36,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void startDrag(const QMouseEvent *event);
-    void dragTo(const QMouseEvent *event);
-    void endDrag();
     void placeOnce();
 
     std::unique_ptr<Ui::SkinnedDialog> m_frame;
-    TitleDrag m_drag{this};
+    TitleDrag *m_drag;
     bool m_placed = false;
 };

@@ -1,18 +1,16 @@
 #include "chrome/skinnedmainwindow.h"
 
-#include "chrome/clockface.h"
+#include "chrome/clockwidget.h"
 #include "chrome/skinfonts.h"
+#include "chrome/titledrag.h"
 #include "data/schooldatabase.h"
 #include "ui_skinnedmainwindow.h"
 
 #include <QGuiApplication>
 #include <QLayout>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QTime>
-#include <QTimer>
 
 // The skin lives in a static library, whose resources the linker keeps only when asked to.
 static void initSkin()
@@ -40,8 +38,7 @@ GridStyle gridStyle(int background, int text)
 SkinnedMainWindow::SkinnedMainWindow(SchoolDatabase &schoolDb, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_frame(std::make_unique<Ui::SkinnedMainWindow>())
-    , m_clockTimer(new QTimer(this))
-    , m_now([] { return QTime::currentTime(); })
+    , m_drag(new TitleDrag(this))
     , m_gridHeader(gridStyle(1051659, 4902399))
     , m_gridSelection(gridStyle(9295359, 0))
     , m_gridContentEven(gridStyle(2959398, 0xFFFFFF))
@@ -50,15 +47,12 @@ SkinnedMainWindow::SkinnedMainWindow(SchoolDatabase &schoolDb, QWidget *parent)
     initSkinResources();
     m_frame->setupUi(this);
     raiseFreeChildren(this);
-    m_clockTimer->setObjectName(QStringLiteral("ClockTimer"));
-    m_clockTimer->setInterval(1000);
     m_gridHeader.font = SkinFonts::tahoma(11);
     m_gridHeader.hasFont = true;
     m_gridHeader.picture = QPixmap(QStringLiteral(":/skin/grid-header.png"));
     SkinFonts::applyTo(this);
     bindDragSources();
     bindButtons();
-    connect(m_clockTimer, &QTimer::timeout, this, &SkinnedMainWindow::updateClock);
     placeOnDesktop();
     setUpFrame(schoolDb);
 }
@@ -67,8 +61,8 @@ SkinnedMainWindow::~SkinnedMainWindow() = default;
 
 void SkinnedMainWindow::setUpFrame(SchoolDatabase &schoolDb)
 {
-    m_drag.release();
-    initClock();
+    m_drag->release();
+    m_frame->PaintBox->start();
     m_frame->LabelSchoolName->setText(schoolDb.schoolName());
 }
 
@@ -101,17 +95,12 @@ void SkinnedMainWindow::placeOnDesktop()
 
 void SkinnedMainWindow::bindDragSources()
 {
-    const auto bind = [this](auto *source) {
-        using Source = std::remove_pointer_t<decltype(source)>;
-        connect(source, &Source::mousePressed, this, &SkinnedMainWindow::startDrag);
-        connect(source, &Source::mouseMoved, this, &SkinnedMainWindow::dragTo);
-        connect(source, &Source::mouseReleased, this, &SkinnedMainWindow::endDrag);
-    };
-    for (PicturePane *pane : {m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImageLogo,
-                              m_frame->ImgTop3, m_frame->ImgTop21, m_frame->PaintBox})
-        bind(pane);
-    for (EngravedLabel *label : {m_frame->LabelSchoolName, m_frame->LabelTitle})
-        bind(label);
+    // Only a window at its normal size can be moved.
+    m_drag->setAllowed([this] { return !m_maximized && !isMinimized(); });
+    for (QWidget *source : std::initializer_list<QWidget *>{
+             m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImageLogo, m_frame->LabelSchoolName,
+             m_frame->LabelTitle, m_frame->ImgTop3, m_frame->ImgTop21, m_frame->PaintBox})
+        m_drag->attach(source);
 }
 
 void SkinnedMainWindow::bindButtons()
@@ -120,28 +109,8 @@ void SkinnedMainWindow::bindButtons()
     connect(m_frame->BtnMin, &PictureButton::clicked, this, &SkinnedMainWindow::minimizeWindow);
     connect(m_frame->BtnMax, &PictureButton::clicked, this, &SkinnedMainWindow::toggleMaximized);
     for (PictureButton *button :
-         {m_frame->BtnClose, m_frame->BtnMin, m_frame->BtnMax, m_frame->BtnMenu}) {
-        connect(button, &PictureButton::entered, this, [button] { button->setDown(true); });
-        connect(button, &PictureButton::left, this, [button] { button->setDown(false); });
-    }
-}
-
-void SkinnedMainWindow::startDrag(const QMouseEvent *event)
-{
-    // Only a window at its normal size can be moved.
-    if (m_maximized || isMinimized())
-        return;
-    m_drag.press(event);
-}
-
-void SkinnedMainWindow::dragTo(const QMouseEvent *event)
-{
-    m_drag.move(event);
-}
-
-void SkinnedMainWindow::endDrag()
-{
-    m_drag.release();
+         {m_frame->BtnClose, m_frame->BtnMin, m_frame->BtnMax, m_frame->BtnMenu})
+        button->setDownWhileHovered(true);
 }
 
 void SkinnedMainWindow::toggleMaximized()
@@ -157,9 +126,10 @@ void SkinnedMainWindow::toggleMaximized()
     m_maximized = true;
     m_normalGeometry = geometry();
     setWindowState(windowState() | Qt::WindowMaximized);
-    // Without a window manager nothing maximises a window: fill the screen ourselves.
+    // Without a window manager nothing maximises a window: fill the screen ourselves. A
+    // borderless window covers all of it, panels and taskbars included.
     if (const QScreen *target = screen())
-        setGeometry(target->availableGeometry());
+        setGeometry(target->geometry());
     m_frame->BtnMax->setToolTip(QStringLiteral("เต็มหน้าจอ"));
 }
 
@@ -173,25 +143,12 @@ void SkinnedMainWindow::closeWindow()
     close();
 }
 
-void SkinnedMainWindow::initClock()
+void SkinnedMainWindow::setClockTime(std::function<QTime()> now)
 {
-    m_clockBitmap = ClockFace::createBitmap(m_frame->PaintBox->size());
-    m_clockTimer->start();
+    m_frame->PaintBox->setTimeSource(std::move(now));
 }
 
 void SkinnedMainWindow::updateClock()
 {
-    drawClock();
-    // The bitmap goes on the paint box two pixels down; black stays see-through.
-    QPixmap onScreen(m_frame->PaintBox->size());
-    onScreen.fill(Qt::transparent);
-    QPainter painter(&onScreen);
-    painter.drawImage(QPoint(0, 2), ClockFace::overlay(m_clockBitmap));
-    painter.end();
-    m_frame->PaintBox->setPicture(onScreen);
-}
-
-void SkinnedMainWindow::drawClock()
-{
-    ClockFace::draw(m_clockBitmap, m_now());
+    m_frame->PaintBox->tick();
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "chrome/gridstyle.h"
-#include "chrome/titledrag.h"
 
-#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -11,9 +9,9 @@
 #include <memory>
 
 class PictureButton;
-class QMouseEvent;
-class QTimer;
+class QTime;
 class SchoolDatabase;
+class TitleDrag;
 
 namespace Ui {
 class SkinnedMainWindow;
@@ -38,7 +36,7 @@ public:
     static void initSkinResources();
 
     // Tests set the time the clock shows.
-    void setClockTime(std::function<QTime()> now) { m_now = std::move(now); }
+    void setClockTime(std::function<QTime()> now);
 
     // Maximised by the maximise button (window systems differ in what they report).
     bool isMaximizedByButton() const { return m_maximized; }
@@ -58,22 +56,14 @@ protected:
 
 private:
     void setUpFrame(SchoolDatabase &schoolDb);
-    void initClock();
-    void drawClock();
     void bindDragSources();
     void bindButtons();
-    void startDrag(const QMouseEvent *event);
-    void dragTo(const QMouseEvent *event);
-    void endDrag();
     void placeOnDesktop();
 
     std::unique_ptr<Ui::SkinnedMainWindow> m_frame;
-    QTimer *m_clockTimer;
+    TitleDrag *m_drag;
     bool m_maximized = false;
-    TitleDrag m_drag{this};
     QRect m_normalGeometry;
-    QImage m_clockBitmap;
-    std::function<QTime()> m_now;
 
     GridStyle m_gridHeader;
     GridStyle m_gridSelection;

@@ -5,6 +5,37 @@
 #include <QWidget>
 #include <QWindow>
 
+TitleDrag::TitleDrag(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{}
+
+void TitleDrag::attach(QWidget *source)
+{
+    source->installEventFilter(this);
+}
+
+bool TitleDrag::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    // A widget takes a double click as a second press unless it handles it itself.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (!m_allowed || m_allowed())
+            press(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseMove:
+        move(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseButtonRelease:
+        release();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void TitleDrag::press(const QMouseEvent *event)
 {
     QWindow *handle = m_window->windowHandle();

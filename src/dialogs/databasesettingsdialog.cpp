@@ -1,5 +1,6 @@
 #include "dialogs/databasesettingsdialog.h"
 
+#include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
 #include "chrome/skinnedmainwindow.h"
 #include "data/dbquery.h"
@@ -42,9 +43,7 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
     m_ui->setupUi(body);
     SkinFonts::applyTo(body);
     setContent(body);
-    for (QLabel *label : body->findChildren<QLabel *>())
-        if (label->property("autoSizeToText").toBool())
-            label->adjustSize();
+    fitLabelsToText(body);
     m_ui->ImgPicture->lower();
     m_ui->BtnAccess->setIcon(accessFileIcon());
     m_ui->LabelFailure->hide();

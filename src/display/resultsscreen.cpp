@@ -1,5 +1,6 @@
 #include "display/resultsscreen.h"
 
+#include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
 #include "data/errorguard.h"
 #include "data/readtransaction.h"
@@ -40,9 +41,7 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     SkinFonts::applyTo(panelMain);
     raiseFreeChildren(panelMain);
     setContent(panelMain);
-    for (QLabel *label : panelMain->findChildren<QLabel *>())
-        if (label->property(AutoSizeToText).toBool())
-            label->adjustSize();
+    fitLabelsToText(panelMain);
     setUpGrids();
 
     connect(menuButton(), &PictureButton::clicked, this,

@@ -1,7 +1,11 @@
+#include "chrome/autosize.h"
 #include "chrome/engravedlabel.h"
 #include "chrome/picturebutton.h"
 #include "chrome/picturepane.h"
+#include "chrome/titledrag.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
@@ -70,24 +74,6 @@ Extent extentOf(const QImage &image, const QColor &color)
     return extent;
 }
 
-// The window frame's view of a drag: positions of the press, moves and release it was told of.
-struct MouseLog
-{
-    QList<QPoint> pressed;
-    QList<QPoint> moved;
-    QList<QPoint> released;
-
-    template <typename Source> void listenTo(Source *source)
-    {
-        const auto log = [](QList<QPoint> &list) {
-            return [&list](QMouseEvent *event) { list.append(event->position().toPoint()); };
-        };
-        QObject::connect(source, &Source::mousePressed, source, log(pressed));
-        QObject::connect(source, &Source::mouseMoved, source, log(moved));
-        QObject::connect(source, &Source::mouseReleased, source, log(released));
-    }
-};
-
 // Sends the event straight to the widget, as the window system would after hit-testing.
 void sendMouse(QWidget &widget,
                QEvent::Type type,
@@ -106,16 +92,20 @@ void click(QWidget &widget, QPoint position, Qt::MouseButton button = Qt::LeftBu
     sendMouse(widget, QEvent::MouseButtonRelease, position, button);
 }
 
-template <typename Source> void checkMouseSignals(Source &source)
+// A drag on source, a child of window: the window follows the pointer until the release.
+void checkDragsWindow(QWidget &window, QWidget &source)
 {
-    MouseLog log;
-    log.listenTo(&source);
+    TitleDrag drag(&window);
+    drag.attach(&source);
+    window.move(100, 200);
     sendMouse(source, QEvent::MouseButtonPress, QPoint(2, 3));
+    QVERIFY(drag.isDragging());
     sendMouse(source, QEvent::MouseMove, QPoint(5, 4));
+    QCOMPARE(window.pos(), QPoint(103, 201));
     sendMouse(source, QEvent::MouseButtonRelease, QPoint(6, 1));
-    QCOMPARE(log.pressed, QList<QPoint>{QPoint(2, 3)});
-    QCOMPARE(log.moved, QList<QPoint>{QPoint(5, 4)});
-    QCOMPARE(log.released, QList<QPoint>{QPoint(6, 1)});
+    QVERIFY(!drag.isDragging());
+    sendMouse(source, QEvent::MouseMove, QPoint(9, 9));
+    QCOMPARE(window.pos(), QPoint(103, 201));
 }
 
 void sendEnter(QWidget &widget)
@@ -153,7 +143,7 @@ private slots:
     void paneDrawsPictureOnceUnscaled();
     void paneTilesPicture();
     void paneIsOpaqueOnlyWhenCovered();
-    void paneReportsMouse();
+    void paneDragsItsWindow();
 
     void buttonShowsUpAndDownPictures();
     void buttonShowsDownPictureWhilePressed();
@@ -167,10 +157,18 @@ private slots:
     void roundedShapeLiteral();
     void buttonIgnoresClicksOutsideShape();
     void buttonReportsEnterAndLeave();
+    void buttonDownWhileHovered();
 
     void labelSizesToText();
     void labelDrawsEngravedText();
-    void labelReportsMouse();
+    void labelDragsItsWindow();
+    void labelIsReadAsText();
+
+    void dragOnlyWhileAllowed();
+    void doubleClickStartsDrag();
+    void dragSourceStillGetsItsEvents();
+
+    void markedLabelsFitTheirText();
 };
 
 void TestPictureWidgets::paneTakesItsPictureSize()
@@ -257,11 +255,12 @@ void TestPictureWidgets::paneIsOpaqueOnlyWhenCovered()
     QVERIFY(!pane.testAttribute(Qt::WA_OpaquePaintEvent));
 }
 
-void TestPictureWidgets::paneReportsMouse()
+void TestPictureWidgets::paneDragsItsWindow()
 {
-    PicturePane pane;
+    QWidget window;
+    PicturePane pane(&window);
     pane.setPicture(solid(QSize(10, 10), Red));
-    checkMouseSignals(pane);
+    checkDragsWindow(window, pane);
 }
 
 void TestPictureWidgets::buttonShowsUpAndDownPictures()
@@ -544,11 +543,129 @@ void TestPictureWidgets::labelDrawsEngravedText()
     QCOMPARE(qAlpha(image.pixel(0, image.height() - 1)), 0);
 }
 
-void TestPictureWidgets::labelReportsMouse()
+void TestPictureWidgets::buttonDownWhileHovered()
 {
-    EngravedLabel label;
+    QWidget parent;
+    PictureButton hovered(&parent);
+    PictureButton plain(&parent);
+    for (PictureButton *button : {&hovered, &plain}) {
+        button->setGroupIndex(1);
+        button->setAllowAllUp(true);
+    }
+    hovered.setDownWhileHovered(true);
+    QVERIFY(hovered.isDownWhileHovered());
+    QVERIFY(!plain.isDownWhileHovered());
+
+    sendEnter(hovered);
+    QVERIFY(hovered.isDown());
+    sendLeave(hovered);
+    QVERIFY(!hovered.isDown());
+    sendEnter(plain);
+    QVERIFY(!plain.isDown());
+
+    hovered.setDownWhileHovered(false);
+    sendEnter(hovered);
+    QVERIFY(!hovered.isDown());
+}
+
+void TestPictureWidgets::labelDragsItsWindow()
+{
+    QWidget window;
+    EngravedLabel label(&window);
     label.setText(QStringLiteral("School name"));
-    checkMouseSignals(label);
+    checkDragsWindow(window, label);
+}
+
+// Screen readers learn of it what they learn of a QLabel with the same text.
+void TestPictureWidgets::labelIsReadAsText()
+{
+    QWidget window;
+    EngravedLabel label(&window);
+    QLabel reference(&window);
+    label.setText(QStringLiteral("แสดงผลการเรียน"));
+    reference.setText(label.text());
+    QAccessibleInterface *engraved = QAccessible::queryAccessibleInterface(&label);
+    QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(&reference);
+    QVERIFY(engraved);
+    QVERIFY(plain);
+    QCOMPARE(engraved->role(), plain->role());
+    QCOMPARE(engraved->role(), QAccessible::StaticText);
+    QCOMPARE(engraved->text(QAccessible::Name), plain->text(QAccessible::Name));
+    QCOMPARE(engraved->text(QAccessible::Name), QStringLiteral("แสดงผลการเรียน"));
+    QCOMPARE(engraved->object(), &label);
+
+    label.setText(QStringLiteral("โรงเรียนบ้านสวน"));
+    QCOMPARE(engraved->text(QAccessible::Name), QStringLiteral("โรงเรียนบ้านสวน"));
+    label.setAccessibleName(QStringLiteral("School"));
+    QCOMPARE(engraved->text(QAccessible::Name), QStringLiteral("School"));
+}
+
+void TestPictureWidgets::dragOnlyWhileAllowed()
+{
+    QWidget window;
+    PicturePane pane(&window);
+    TitleDrag drag(&window);
+    drag.attach(&pane);
+    bool allowed = false;
+    drag.setAllowed([&allowed] { return allowed; });
+    window.move(10, 10);
+    sendMouse(pane, QEvent::MouseButtonPress, QPoint(2, 2));
+    sendMouse(pane, QEvent::MouseMove, QPoint(12, 7));
+    sendMouse(pane, QEvent::MouseButtonRelease, QPoint(12, 7));
+    QCOMPARE(window.pos(), QPoint(10, 10));
+
+    allowed = true;
+    sendMouse(pane, QEvent::MouseButtonPress, QPoint(2, 2));
+    sendMouse(pane, QEvent::MouseMove, QPoint(12, 7));
+    QCOMPARE(window.pos(), QPoint(20, 15));
+}
+
+// A widget takes a double click for a second press: the second click of a quick pair grabs too.
+void TestPictureWidgets::doubleClickStartsDrag()
+{
+    QWidget window;
+    PicturePane pane(&window);
+    TitleDrag drag(&window);
+    drag.attach(&pane);
+    window.move(0, 0);
+    sendMouse(pane, QEvent::MouseButtonDblClick, QPoint(4, 4));
+    sendMouse(pane, QEvent::MouseMove, QPoint(7, 9));
+    QCOMPARE(window.pos(), QPoint(3, 5));
+}
+
+// The filter only watches: a drag source keeps its own handling of the mouse.
+void TestPictureWidgets::dragSourceStillGetsItsEvents()
+{
+    QWidget window;
+    PictureButton button(&window);
+    button.resize(10, 10);
+    TitleDrag drag(&window);
+    drag.attach(&button);
+    QSignalSpy clicked(&button, &PictureButton::clicked);
+    click(button, QPoint(5, 5));
+    QCOMPARE(clicked.count(), 1);
+}
+
+void TestPictureWidgets::markedLabelsFitTheirText()
+{
+    QWidget root;
+    QWidget box(&root);
+    auto *marked = new QLabel(QStringLiteral("ประเภทฐานข้อมูล"), &box);
+    auto *plain = new QLabel(QStringLiteral("ชื่อแฟ้มข้อมูล"), &box);
+    marked->setProperty("autoSizeToText", true);
+    for (QLabel *label : {marked, plain})
+        label->setGeometry(7, 9, 10, 16);
+
+    fitLabelsToText(&root);
+    QCOMPARE(marked->geometry(), QRect(QPoint(7, 9), marked->sizeHint()));
+    QVERIFY(marked->width() > 10);
+    QCOMPARE(plain->geometry(), QRect(7, 9, 10, 16));
+
+    marked->setText(QStringLiteral("ประเภท"));
+    fitLabelToText(marked);
+    QCOMPARE(marked->size(), marked->sizeHint());
+    fitLabelToText(plain);
+    QCOMPARE(plain->size(), QSize(10, 16));
 }
 
 QTEST_MAIN(TestPictureWidgets)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -106,6 +107,8 @@ private slots:
     void dragByTitleStrip();
     void hoverAndKeys();
     void editorLimits();
+    void labelsOverThePicture_data();
+    void labelsOverThePicture();
 
 private:
     // A school database connected to a fixture with the given parameter rows.
@@ -506,6 +509,56 @@ void TestDbConfig::editorLimits()
             QPoint(331, 311));
         dialog->close();
     }));
+}
+
+void TestDbConfig::labelsOverThePicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("seeThrough");
+    for (const char *name : {"LabelAccess", "LabelSqlServer", "LabelOptions"})
+        QTest::newRow(name) << name << true;
+    for (const char *name :
+         {"LabelHeading", "LabelDBType", "LabelAccessFile", "LabelServerName", "LabelDatabaseName",
+          "LabelLogin", "LabelPassword", "LabelTimeOut", "LabelCodeLength", "LabelFailure"})
+        QTest::newRow(name) << name << false;
+}
+
+// The picture shows through only where the design wants it; elsewhere it would make the text
+// hard to read, and the label paints the dialog's ground behind it.
+void TestDbConfig::labelsOverThePicture()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, seeThrough);
+    const QColor ground(11, 12, 16);
+    connect({});
+    bool fills = false;
+    QColor window;
+    QStringList wrongPixels;
+    // Checked after the dialog closed: a failed check inside would leave it open.
+    QVERIFY(!run([&](DatabaseSettingsDialog *dialog) {
+        auto *label = dialog->findChild<QLabel *>(name);
+        fills = label->autoFillBackground();
+        window = label->palette().color(QPalette::Window);
+        // Without its text the label shows only what it puts behind the text.
+        label->setText(QString());
+        label->show();
+        const QRect area(label->mapTo(dialog, QPoint()), label->size());
+        const QImage shown = dialog->grab(area).toImage();
+        label->hide();
+        const QImage behind = dialog->grab(area).toImage();
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor expected = seeThrough ? behind.pixelColor(x, y) : ground;
+                if (shown.pixelColor(x, y) != expected)
+                    wrongPixels << QStringLiteral("%1,%2").arg(x).arg(y);
+            }
+        }
+        dialog->close();
+    }));
+    QCOMPARE(fills, !seeThrough);
+    if (!seeThrough)
+        QCOMPARE(window, ground);
+    QCOMPARE(wrongPixels.mid(0, 5), QStringList());
 }
 
 int main(int argc, char *argv[])

@@ -203,7 +203,7 @@ void TestMainScreen::maximiseHintSequence()
 
     m_form->toggleMaximized();
     QCOMPARE(button->toolTip(), QStringLiteral("เต็มหน้าจอ"));
-    QCOMPARE(m_form->geometry(), m_form->screen()->availableGeometry());
+    QCOMPARE(m_form->geometry(), m_form->screen()->geometry());
 
     m_form->toggleMaximized();
     QCOMPARE(button->toolTip(), QStringLiteral("ขนาดต้นฉบับ"));
