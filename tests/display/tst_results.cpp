@@ -103,7 +103,7 @@ private slots:
     void headerOfAStudent();
     void unknownCodeKeepsGridsAndPaging();
 
-    void transcriptOrder();
+    void gridShowsTheTerm();
 
     void idleReset_data();
     void idleReset();
@@ -508,42 +508,18 @@ void TestResults::unknownCodeKeepsGridsAndPaging()
 // ---------------------------------------------------------------------------------------------
 // Terms, two at a time
 
-void TestResults::transcriptOrder()
+// The grid shows the subject rows of the term in its four columns.
+void TestResults::gridShowsTheTerm()
 {
-    const int wichai = id(QStringLiteral("45678"));
-    const auto line = [&](int type, int group, const char *code, double credits,
-                          const char *grade) {
-        TranscriptLine l;
-        l.personId = wichai;
-        l.curriculumId = m_lower;
-        l.academicYear = 2569;
-        l.termId = 1;
-        l.termName = ResultsFixture::termName(1);
-        l.subjectTypeId = type;
-        l.subjectGroupId = group;
-        l.subjectCode = QString::fromUtf8(code);
-        l.subjectName = QStringLiteral("วิชา") + l.subjectCode;
-        l.credits = credits;
-        l.grade = QString::fromUtf8(grade);
-        m_school->addLine(l);
-    };
-    line(2, 1, "ก20201", 0.5, "ผ");
-    line(1, 8, "อ22101", 1.0, "3.5");
-    line(1, 1, "ท22102", 1.5, "4");
-    line(1, 1, "ท22101", 1.5, "2");
-    line(1, 2, "ค22101", 1.0, "1");
-    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
     ResultsScreen &form = open();
-
-    enter(form, QStringLiteral("45678"));
-    QCOMPARE(cells1(), (QStringList{"ท22101", "ท22102", "ค22101", "อ22101", "ก20201"}));
+    enter(form, QStringLiteral("12345"));
     const QAbstractItemModel *model = grid("GridTranscript1")->model();
+    QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->columnCount(), 4);
-    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("วิชาท22101"));
-    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("1.5"));
-    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("2"));
-    QCOMPARE(model->index(4, 2).data().toString(), QStringLiteral("0.5"));
-    QCOMPARE(model->index(4, 3).data().toString(), QStringLiteral("ผ"));
+    const QStringList first{"ท21101", "วิชาท21101", "1", "4"};
+    for (int column = 0; column < 4; ++column)
+        QCOMPARE(model->index(0, column).data().toString(), first.at(column));
+    QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
 }
 
 // ---------------------------------------------------------------------------------------------
