@@ -1,4 +1,5 @@
 #include "chrome/datagrid.h"
+#include "chrome/engravedlabel.h"
 #include "data/apperror.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
@@ -6,6 +7,7 @@
 #include "display/resultsscreen.h"
 #include "sampleschool.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -104,6 +106,7 @@ private slots:
     void unknownCodeKeepsGridsAndPaging();
 
     void gridShowsTheTerm();
+    void screenReaderSeesEveryText();
 
     void idleReset_data();
     void idleReset();
@@ -520,6 +523,33 @@ void TestResults::gridShowsTheTerm()
     for (int column = 0; column < 4; ++column)
         QCOMPARE(model->index(0, column).data().toString(), first.at(column));
     QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
+}
+
+// Assistive technology reads every text the screen shows: the frame's engraved title and
+// school name as well as the labels of the content.
+void TestResults::screenReaderSeesEveryText()
+{
+    ResultsScreen &form = open();
+    enter(form, QStringLiteral("12345"));
+    QStringList read;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (node->role() == QAccessible::StaticText)
+            read << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&form));
+
+    QStringList shown;
+    for (const QLabel *label : form.findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().isEmpty())
+            shown << label->text();
+    for (const EngravedLabel *label : form.findChildren<EngravedLabel *>())
+        shown << label->text();
+    QVERIFY(shown.contains(QStringLiteral("12345   เด็กชายสมชาย   ใจดี")));
+    QVERIFY(shown.contains(QStringLiteral("แสดงผลการเรียน")));
+    for (const QString &text : std::as_const(shown))
+        QVERIFY2(read.contains(text), qPrintable(text));
 }
 
 // ---------------------------------------------------------------------------------------------
