@@ -500,7 +500,9 @@ void DatabaseDoctor::showPerson(const QString &code)
         head +=
             QStringLiteral(" (จาก %1: จอแสดงผลใช้ %2 ตัวท้าย)").arg(m_studentCode).arg(m_codeLength);
     if (!student) {
-        add(QStringLiteral("show"), Status::Fails, head + QStringLiteral(": ไม่พบ จอแสดงผลจะว่าง"));
+        // A code nobody has is an answer, not a fault of the database.
+        add(QStringLiteral("show"), Status::Note,
+            head + QStringLiteral(": ไม่พบนักเรียนรหัสนี้ในปีการศึกษานี้ จอแสดงผลจะว่าง"));
         return;
     }
     if (student->matchingRows > 1)
