@@ -141,6 +141,7 @@ void DatabaseSettingsDialog::browseAccessFile()
                            QStringLiteral("Microsoft Access Files 2007 (*.accdb)"),
                            QStringLiteral("SQLite (*.sqlite *.db)")});
     dialog.setDefaultSuffix(QStringLiteral("mdb"));
+    dialog.setOption(QFileDialog::ReadOnly); // no renaming, deleting or new folders from a kiosk
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         m_ui->EditMSAccessFile->setText(
             QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));

@@ -2,11 +2,14 @@
 
 #include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
+#include "data/adminpin.h"
 #include "data/errorguard.h"
 #include "data/readtransaction.h"
 #include "data/schooldatabase.h"
 #include "data/tointor.h"
+#include "dialogs/adminpindialog.h"
 #include "dialogs/databasesettingsdialog.h"
+#include "results/settingsaccess.h"
 #include "results/subjecttablemodel.h"
 #include "ui_resultsscreen.h"
 
@@ -201,8 +204,37 @@ void ResultsScreen::showSlot(const TermSlot &slot,
 // What the dialog saves takes effect at the next start: nothing is re-read here.
 void ResultsScreen::openSettings()
 {
+    if (!admitToSettings(m_schoolDb.settings().kioskEnabled))
+        return;
     auto *dialog = new DatabaseSettingsDialog(m_schoolDb, this);
     dialog->execute();
+}
+
+// A wrong PIN opens nothing; MaxFailures of them in a row keep the menu shut for a while.
+bool ResultsScreen::admitToSettings(bool kiosk)
+{
+    const QString storedPin = m_schoolDb.settings().kioskAdminPin;
+    switch (settingsAccess(kiosk, storedPin)) {
+    case SettingsAccess::Open:
+        return true;
+    case SettingsAccess::Closed:
+        return false;
+    case SettingsAccess::AskPin:
+        break;
+    }
+    if (m_pinLockout.isLocked())
+        return false;
+    auto *prompt = new AdminPinDialog(this);
+    prompt->setIdleTimeOut(timeOut());
+    const std::optional<QString> pin = prompt->ask();
+    if (!pin)
+        return false;
+    if (!AdminPin::verify(*pin, storedPin)) {
+        m_pinLockout.recordFailure();
+        return false;
+    }
+    m_pinLockout.recordSuccess();
+    return true;
 }
 
 void ResultsScreen::idleTick()

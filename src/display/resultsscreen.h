@@ -3,6 +3,7 @@
 #include "chrome/skinnedmainwindow.h"
 #include "results/codeentry.h"
 #include "results/idlecountdown.h"
+#include "results/pinlockout.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 
@@ -45,6 +46,7 @@ public:
     int idleCount() const { return m_idle.count(); }
     int currentPersonId() const { return m_pager.currentPersonId(); }
     int currentCurriculumId() const { return m_currentCurriculumId; }
+    PinLockout &pinLockout() { return m_pinLockout; }
 
 protected:
     Ui::ResultsScreen &content() const { return *m_ui; }
@@ -60,6 +62,8 @@ private:
                   QLabel *labelGPA,
                   QLabel *labelC);
     void lookUp(const QString &code);
+    // The administrator PIN gate in front of the settings dialog.
+    bool admitToSettings(bool kiosk);
 
     SchoolDatabase &m_schoolDb;
     std::unique_ptr<Ui::ResultsScreen> m_ui;
@@ -70,5 +74,6 @@ private:
     SubjectTableModel *m_subjects1;
     SubjectTableModel *m_subjects2;
     QTimer *m_idleTimer;
+    PinLockout m_pinLockout;
     int m_currentCurriculumId = -1;
 };
