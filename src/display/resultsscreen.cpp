@@ -7,6 +7,7 @@
 #include "data/schooldatabase.h"
 #include "data/tointor.h"
 #include "dialogs/databasesettingsdialog.h"
+#include "display/keypreview.h"
 #include "results/subjecttablemodel.h"
 #include "ui_resultsscreen.h"
 
@@ -96,9 +97,7 @@ bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched != (focus ? focus : this) || (focus && focus->window() != this))
         return false;
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
-    QString text = keyEvent->text();
-    if (text.isEmpty() && (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter))
-        text = CodeEntry::CarriageReturn;
+    const QString text = KeyPreview::typedText(*keyEvent);
     ErrorGuard::run([&] {
         for (const QChar key : text)
             typeCharacter(key);
