@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -61,6 +62,33 @@ void enter(ResultsScreen &form, const QString &code)
     form.typeCharacter(Enter);
 }
 
+// One key press as a platform reports it.
+struct Stroke
+{
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+using Strokes = QList<Stroke>;
+
+Strokes characters(const QString &text)
+{
+    Strokes strokes;
+    for (const QChar c : text)
+        strokes.append({Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c)});
+    return strokes;
+}
+
+const Stroke Return{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+const Stroke CtrlJ{Qt::Key_J, Qt::ControlModifier, QStringLiteral("\n")};
+// X11 gives the Delete key the DEL character.
+const Stroke X11Delete{Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f")};
+
+Stroke keypad(Qt::Key key, const QString &text = {})
+{
+    return {key, Qt::KeypadModifier, text};
+}
+
 // Counts the key presses that reach one widget.
 class KeyCounter : public QObject
 {
@@ -77,6 +105,8 @@ protected:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Stroke)
 
 class TestResults : public QObject
 {
@@ -98,6 +128,10 @@ private slots:
     void keysThroughFocusedGrid();
     void keysWithNothingFocused();
     void keysOfAnotherWindow();
+    void keysTypeTheCode_data();
+    void keysTypeTheCode();
+    void keysEndTheCode_data();
+    void keysEndTheCode();
 
     void clearDisplay();
     void headerOfAStudent();
@@ -122,6 +156,7 @@ private:
     QStringList cells1() const { return firstColumn(grid("GridTranscript1")); }
     QStringList cells2() const { return firstColumn(grid("GridTranscript2")); }
     int id(const QString &code) const { return m_ids.value(code, -1); }
+    void press(const Strokes &strokes);
     void verifyAllLabelsEmpty() const;
 
     std::unique_ptr<SampleSchool> m_sample;
@@ -437,6 +472,100 @@ void TestResults::keysOfAnotherWindow()
     QCOMPARE(form.codeBuffer(), QString());
     QCOMPARE(form.currentPersonId(), -1);
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+}
+
+// Through the window's key events, as QTest::keyClick sends them, with the text the platform
+// gives.
+void TestResults::press(const Strokes &strokes)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get();
+    for (const Stroke &stroke : strokes)
+        QTest::sendKeyEvent(QTest::Click, target, stroke.key, stroke.text, stroke.modifiers);
+}
+
+void TestResults::keysTypeTheCode_data()
+{
+    QTest::addColumn<Strokes>("strokes");
+    QTest::addColumn<QString>("buffer");
+
+    QTest::newRow("digits") << characters("12345") << "12345";
+    QTest::newRow("Delete is no character")
+        << (characters("0000") << X11Delete << characters("1")) << "00001";
+    const Strokes silent{{Qt::Key_Delete, Qt::NoModifier, {}},
+                         {Qt::Key_Insert, Qt::NoModifier, {}},
+                         {Qt::Key_Home, Qt::NoModifier, {}},
+                         {Qt::Key_End, Qt::NoModifier, {}},
+                         {Qt::Key_PageUp, Qt::NoModifier, {}},
+                         {Qt::Key_PageDown, Qt::NoModifier, {}},
+                         {Qt::Key_Left, Qt::NoModifier, {}},
+                         {Qt::Key_Right, Qt::NoModifier, {}},
+                         {Qt::Key_Up, Qt::NoModifier, {}},
+                         {Qt::Key_Down, Qt::NoModifier, {}},
+                         {Qt::Key_F1, Qt::NoModifier, {}},
+                         {Qt::Key_F12, Qt::NoModifier, {}},
+                         X11Delete};
+    QTest::newRow("keys without a character on Windows")
+        << (characters("1") << silent << characters("2")) << "12";
+    // A kiosk compositor starts with NumLock off.
+    QTest::newRow("keypad, NumLock off")
+        << Strokes{keypad(Qt::Key_Insert),   keypad(Qt::Key_End),   keypad(Qt::Key_Down),
+                   keypad(Qt::Key_PageDown), keypad(Qt::Key_Left),  keypad(Qt::Key_Clear),
+                   keypad(Qt::Key_Right),    keypad(Qt::Key_Home),  keypad(Qt::Key_Up),
+                   keypad(Qt::Key_PageUp),   keypad(Qt::Key_Delete)}
+        << "0123456789.";
+    QTest::newRow("keypad Delete with DEL, NumLock off")
+        << Strokes{keypad(Qt::Key_Delete, QStringLiteral("\x7f"))} << ".";
+    Strokes numLockOn;
+    for (int digit = 0; digit <= 9; ++digit)
+        numLockOn << keypad(Qt::Key(Qt::Key_0 + digit), QString::number(digit));
+    numLockOn << keypad(Qt::Key_Period, QStringLiteral("."));
+    QTest::newRow("keypad, NumLock on") << numLockOn << "0123456789.";
+}
+
+void TestResults::keysTypeTheCode()
+{
+    QFETCH(Strokes, strokes);
+    QFETCH(QString, buffer);
+    m_school->setParam(2, 2, QStringLiteral("40"));
+    ResultsScreen &form = open();
+
+    press(strokes);
+    QCOMPARE(form.codeBuffer(), buffer);
+}
+
+void TestResults::keysEndTheCode_data()
+{
+    QTest::addColumn<Strokes>("strokes");
+
+    const auto code = [] { return characters("12345"); };
+    QTest::newRow("Return") << (code() << Return);
+    QTest::newRow("Return without text") << (code() << Stroke{Qt::Key_Return, Qt::NoModifier, {}});
+    QTest::newRow("keypad Enter") << (code() << keypad(Qt::Key_Enter, QStringLiteral("\r")));
+    QTest::newRow("keypad Enter without text") << (code() << keypad(Qt::Key_Enter));
+    QTest::newRow("LF (Ctrl+J)") << (code() << CtrlJ);
+    QTest::newRow("LF of a scanner") << (code() << Stroke{Qt::Key_unknown, Qt::NoModifier, "\n"});
+    QTest::newRow("CR LF") << (code() << Return << CtrlJ);
+    QTest::newRow("Delete in the code")
+        << (characters("1234") << X11Delete << characters("5") << Return);
+    QTest::newRow("keypad, NumLock off")
+        << Strokes{keypad(Qt::Key_End),  keypad(Qt::Key_Down),  keypad(Qt::Key_PageDown),
+                   keypad(Qt::Key_Left), keypad(Qt::Key_Clear), keypad(Qt::Key_Enter, "\r")};
+}
+
+// Exactly one lookup: a second one would show the next page or, for an empty code, nobody.
+void TestResults::keysEndTheCode()
+{
+    QFETCH(Strokes, strokes);
+    ResultsScreen &form = open();
+
+    press(strokes);
+    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
 }
 
 // ---------------------------------------------------------------------------------------------
