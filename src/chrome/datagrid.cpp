@@ -598,8 +598,8 @@ void DataGrid::applyColumnWidths()
         m_header->resizeSection(section, widths.at(section));
 }
 
-// Rows keep their natural height while they all fit; more rows share the viewport's height,
-// their text and padding shrinking in proportion.
+// Rows keep their natural height while they all fit; more rows share the viewport's height, and
+// their font shrinks to fit.
 void DataGrid::applyRowHeight()
 {
     const int lineHeight = m_delegate->lineHeight(font());
@@ -609,7 +609,9 @@ void DataGrid::applyRowHeight()
     int height = natural;
     if (rows > 0 && available > 0 && qint64(rows) * natural > available)
         height = qMax(1, available / rows);
-    m_delegate->setTextHeight(height < natural ? qMax(1, height * lineHeight / natural) : 0);
+    // A font's line height already leaves room above and below its letters: a shrunk row gives
+    // its text all of its height, so the font shrinks no more than it must.
+    m_delegate->setTextHeight(height < natural ? height : 0);
     QHeaderView *rowsHeader = verticalHeader();
     rowsHeader->setMinimumSectionSize(1);
     rowsHeader->setDefaultSectionSize(height);

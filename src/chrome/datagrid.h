@@ -45,6 +45,9 @@ public:
     static QString emptyText();
     // The height of a row while all rows fit: the line of text and its padding.
     int naturalRowHeight() const;
+    // Rows shrink no lower than this while the viewport has room for it; Thai text with its
+    // marks above and below is still read at this height.
+    static constexpr int MinLegibleRowHeight = 12;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,10 +7,12 @@
 #include "sampleschool.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -138,6 +140,8 @@ private slots:
     void unknownCodeKeepsGridsAndPaging();
 
     void transcriptOrder();
+    void longTermShowsEverySubject_data();
+    void longTermShowsEverySubject();
 
     void idleReset_data();
     void idleReset();
@@ -677,6 +681,76 @@ void TestResults::transcriptOrder()
 
 // ---------------------------------------------------------------------------------------------
 // The idle screen
+
+void TestResults::longTermShowsEverySubject_data()
+{
+    QTest::addColumn<int>("subjects");
+    QTest::newRow("20 subjects") << 20;
+    QTest::newRow("30 subjects") << 30;
+}
+
+// A kiosk has no mouse to scroll with: rows 17 and up of a long term were out of reach.
+void TestResults::longTermShowsEverySubject()
+{
+    QFETCH(int, subjects);
+    const QStringList names{
+        QStringLiteral("ภาษาไทยพื้นฐาน"),         QStringLiteral("คณิตศาสตร์เพิ่มเติม"),
+        QStringLiteral("วิทยาศาสตร์และเทคโนโลยี"), QStringLiteral("สังคมศึกษา ศาสนาและวัฒนธรรม"),
+        QStringLiteral("สุขศึกษาและพลศึกษา"),      QStringLiteral("ศิลปะ ดนตรี นาฏศิลป์"),
+        QStringLiteral("การงานอาชีพ"),           QStringLiteral("ภาษาอังกฤษเพื่อการสื่อสาร")};
+    const QStringList grades{"4", "3.5", "3", "2.5", "2", "1.5", "1", "0"};
+    const int student = m_school->addStudent(QStringLiteral("77777"), ResultsFixture::Girl,
+                                             QStringLiteral("ยาวี"), QStringLiteral("เรียนมาก"));
+    m_school->enrol(student, m_m3, 2569);
+    for (int term = 1; term <= 2; ++term) {
+        const int count = term == 1 ? subjects : subjects - 4;
+        for (int i = 0; i < count; ++i) {
+            TranscriptLine line;
+            line.personId = student;
+            line.curriculumId = m_lower;
+            line.academicYear = 2569;
+            line.termId = term;
+            line.termName = ResultsFixture::termName(term);
+            line.subjectCode =
+                QStringLiteral("%1%2").arg(names.at(i % 8).left(1)).arg(22100 + 10 * term + i);
+            line.subjectGroupId = i % 8 + 1;
+            line.subjectName = QStringLiteral("%1 %2").arg(names.at(i % 8)).arg(i / 8 + 1);
+            line.credits = i % 3 == 0 ? 1.5 : 1.0;
+            line.grade = grades.at(i % 8);
+            m_school->addLine(line);
+        }
+        m_school->setTermTotals(student, 2569, term, 1.0 * count, 2.75);
+    }
+    m_school->setGroupGrades(m_lower, student, {3.5, 3.0, 2.5, 2.5, 4.0, 3.75, 1.5, 2.0, 3.08});
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    ResultsScreen &form = open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    enter(form, QStringLiteral("77777"));
+    QCOMPARE(form.currentPersonId(), student);
+    QCOMPARE(cells1().size(), subjects);
+    QCOMPARE(cells2().size(), subjects - 4);
+    for (const char *name : {"GridTranscript1", "GridTranscript2"}) {
+        DataGrid *box = grid(name);
+        QVERIFY(!box->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(box->verticalScrollBar()->maximum(), 0);
+        const QRect viewport = box->viewport()->rect();
+        for (int row = 0; row < box->model()->rowCount(); ++row) {
+            const QRect cell = box->visualRect(box->model()->index(row, 1));
+            QVERIFY2(viewport.contains(cell),
+                     qPrintable(QStringLiteral("%1 row %2").arg(name).arg(row)));
+            QVERIFY2(
+                cell.height() >= DataGrid::MinLegibleRowHeight,
+                qPrintable(
+                    QStringLiteral("%1 row %2: %3 pixels").arg(name).arg(row).arg(cell.height())));
+        }
+    }
+    const QString pictures = qEnvironmentVariable("RD_PICTURE_DIR");
+    if (!pictures.isEmpty() && subjects == 30) {
+        QVERIFY(QDir().mkpath(pictures));
+        QVERIFY(form.grab().save(QDir(pictures).filePath(QStringLiteral("main-30-subjects.png"))));
+    }
+}
 
 void TestResults::idleReset_data()
 {
