@@ -36,7 +36,7 @@ RegularFile::Contents RegularFile::read(const QString &path, qint64 maxBytes)
         return contents;
     }
 #else
-    if (isSpecial(path)) {
+    if (isIrregular(path)) {
         contents.status = Status::NotRegular;
         return contents;
     }
@@ -55,7 +55,7 @@ RegularFile::Contents RegularFile::read(const QString &path, qint64 maxBytes)
     return contents;
 }
 
-bool RegularFile::isSpecial(const QString &path)
+bool RegularFile::isIrregular(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && !info.isFile();

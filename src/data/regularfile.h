@@ -23,5 +23,5 @@ public:
 
     static Contents read(const QString &path, qint64 maxBytes);
     // Whether the path names something that exists and is not a regular file; links are followed.
-    static bool isSpecial(const QString &path);
+    static bool isIrregular(const QString &path);
 };

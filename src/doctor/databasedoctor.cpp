@@ -320,7 +320,7 @@ void DatabaseDoctor::describeEngine()
             text =
                 QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (%2=%3)")
                     .arg(file, DisplaySettings::ProviderKey.name, DisplaySettings::AccessProvider);
-        else if (RegularFile::isSpecial(file))
+        else if (RegularFile::isIrregular(file))
             text = QStringLiteral("ฐานข้อมูล: %1 ไม่ใช่ไฟล์ปกติ").arg(file);
         else if (DbConnection::isSqliteFile(file))
             text = QStringLiteral("ฐานข้อมูล: ไฟล์ SQLite %1").arg(file);

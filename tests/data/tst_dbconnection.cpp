@@ -95,8 +95,8 @@ private slots:
     void sqliteFileOpensWithEmbeddedEngine();
     void otherAccessFiles_data();
     void otherAccessFiles();
-    void specialDatabaseFiles_data();
-    void specialDatabaseFiles();
+    void irregularDatabaseFiles_data();
+    void irregularDatabaseFiles();
     void freeTdsClosedPortFailsAtOnce();
     void freeTdsSilentServerTimesOut();
 };
@@ -237,7 +237,7 @@ void TestDbConnection::otherAccessFiles()
 #endif
 }
 
-void TestDbConnection::specialDatabaseFiles_data()
+void TestDbConnection::irregularDatabaseFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("FIFO") << "fifo";
@@ -246,7 +246,7 @@ void TestDbConnection::specialDatabaseFiles_data()
 }
 
 // A FIFO as the database file blocked the open for ever, before any window showed.
-void TestDbConnection::specialDatabaseFiles()
+void TestDbConnection::irregularDatabaseFiles()
 {
     QFETCH(QString, kind);
 #ifndef Q_OS_UNIX
@@ -264,7 +264,7 @@ void TestDbConnection::specialDatabaseFiles()
     connection.setProviderName(DbConnection::AccessProvider);
     connection.setDatabaseName(path);
 
-    const Watchdog watchdog("opening a special database file");
+    const Watchdog watchdog("opening a database file that is no regular file");
     QCOMPARE(
         openFailure(connection),
         QStringLiteral("เปิดไฟล์ฐานข้อมูล %1 ไม่ได้: ไม่ใช่ไฟล์ปกติ (เป็นโฟลเดอร์ ไปป์ หรืออุปกรณ์)").arg(path));

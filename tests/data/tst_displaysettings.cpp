@@ -248,7 +248,7 @@ void TestDisplaySettings::fileState()
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
 #endif
 
-    const Watchdog watchdog("reading a special Config.ini");
+    const Watchdog watchdog("reading a Config.ini that is no regular file");
     const Settings settings = Settings::read(path);
     problem.replace(QLatin1Char('@'), QDir::toNativeSeparators(dir.path()));
     problem.replace(QLatin1Char('#'), path);

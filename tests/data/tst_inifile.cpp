@@ -18,8 +18,8 @@
 enum class FileKind { Contents, Missing, Directory };
 Q_DECLARE_METATYPE(FileKind)
 
-enum class SpecialKind { Fifo, LinkToDevZero, Directory, TooLarge };
-Q_DECLARE_METATYPE(SpecialKind)
+enum class IrregularKind { Fifo, LinkToDevZero, Directory, TooLarge };
+Q_DECLARE_METATYPE(IrregularKind)
 
 enum class FailureKind {
     MissingDirectory,
@@ -165,17 +165,17 @@ void addWrite(const char *name,
     QTest::newRow(name) << FileKind::Contents << before << section << key << value << expected;
 }
 
-bool prepareSpecial(SpecialKind kind, const QString &path)
+bool prepareIrregular(IrregularKind kind, const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     switch (kind) {
-    case SpecialKind::Fifo:
+    case IrregularKind::Fifo:
         return ::mkfifo(native.constData(), 0600) == 0;
-    case SpecialKind::LinkToDevZero:
+    case IrregularKind::LinkToDevZero:
         return QFile::link("/dev/zero", path);
-    case SpecialKind::Directory:
+    case IrregularKind::Directory:
         return QDir().mkpath(path);
-    case SpecialKind::TooLarge:
+    case IrregularKind::TooLarge:
         return writeBytes(path, RealConfig + QByteArray(1024 * 1024, ';'));
     }
     return false;
@@ -191,8 +191,8 @@ private slots:
     void readString_data();
     void readString();
     void readUnreadableFileGivesDefault();
-    void specialFileIsAnError_data();
-    void specialFileIsAnError();
+    void irregularFileIsAnError_data();
+    void irregularFileIsAnError();
     void largestFileReads();
     void writeString_data();
     void writeString();
@@ -337,33 +337,33 @@ void TestIniFile::readUnreadableFileGivesDefault()
     QCOMPARE(IniFile(path).readString("S", "Key", Default), Default);
 }
 
-void TestIniFile::specialFileIsAnError_data()
+void TestIniFile::irregularFileIsAnError_data()
 {
-    QTest::addColumn<SpecialKind>("kind");
+    QTest::addColumn<IrregularKind>("kind");
     QTest::addColumn<QString>("reason");
 
     const QString notRegular = QStringLiteral("it is not a regular file");
-    QTest::newRow("FIFO") << SpecialKind::Fifo << notRegular;
-    QTest::newRow("link to /dev/zero") << SpecialKind::LinkToDevZero << notRegular;
-    QTest::newRow("directory") << SpecialKind::Directory << notRegular;
-    QTest::newRow("over 1 MiB") << SpecialKind::TooLarge
+    QTest::newRow("FIFO") << IrregularKind::Fifo << notRegular;
+    QTest::newRow("link to /dev/zero") << IrregularKind::LinkToDevZero << notRegular;
+    QTest::newRow("directory") << IrregularKind::Directory << notRegular;
+    QTest::newRow("over 1 MiB") << IrregularKind::TooLarge
                                 << QStringLiteral("it is larger than 1 MiB");
 }
 
 // A FIFO blocked the program's start for ever, and /dev/zero read until memory ran out. Writing
 // must not touch them either.
-void TestIniFile::specialFileIsAnError()
+void TestIniFile::irregularFileIsAnError()
 {
-    QFETCH(SpecialKind, kind);
+    QFETCH(IrregularKind, kind);
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Config.ini");
-    QVERIFY(prepareSpecial(kind, path));
+    QVERIFY(prepareIrregular(kind, path));
     const QFileInfo before(path);
 
-    Watchdog watchdog("reading or writing a special Config.ini");
+    Watchdog watchdog("reading or writing a Config.ini that is no regular file");
     IniFile ini(path);
     try {
         ini.readString("Database", "Provider", Default);
