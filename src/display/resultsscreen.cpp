@@ -9,6 +9,7 @@
 #include "data/tointor.h"
 #include "dialogs/adminpindialog.h"
 #include "dialogs/databasesettingsdialog.h"
+#include "display/keypreview.h"
 #include "results/settingsaccess.h"
 #include "results/subjecttablemodel.h"
 #include "ui_resultsscreen.h"
@@ -99,9 +100,7 @@ bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched != (focus ? focus : this) || (focus && focus->window() != this))
         return false;
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
-    QString text = keyEvent->text();
-    if (text.isEmpty() && (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter))
-        text = CodeEntry::CarriageReturn;
+    const QString text = KeyPreview::typedText(*keyEvent);
     ErrorGuard::run([&] {
         for (const QChar key : text)
             typeCharacter(key);

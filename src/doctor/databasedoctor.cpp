@@ -3,6 +3,7 @@
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
 #include "data/displaysettings.h"
+#include "data/regularfile.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
 #include "data/tointor.h"
@@ -319,6 +320,8 @@ void DatabaseDoctor::describeEngine()
             text =
                 QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (%2=%3)")
                     .arg(file, DisplaySettings::ProviderKey.name, DisplaySettings::AccessProvider);
+        else if (RegularFile::isIrregular(file))
+            text = QStringLiteral("ฐานข้อมูล: %1 ไม่ใช่ไฟล์ปกติ").arg(file);
         else if (DbConnection::isSqliteFile(file))
             text = QStringLiteral("ฐานข้อมูล: ไฟล์ SQLite %1").arg(file);
         else
