@@ -127,6 +127,7 @@ private slots:
     void doctorShowsStudentAsSqlite();
     void loginRefused_data();
     void loginRefused();
+    void droppedConnection();
     void parameterWrite_data();
     void parameterWrite();
 
@@ -294,6 +295,27 @@ void TestSqlServerPath::loginRefused()
     DbConnection again;
     m_server->configure(again);
     QCOMPARE(openFailure(again), QString());
+}
+
+// The cues other tests build on: a drop fails the statement it meets, once.
+void TestSqlServerPath::droppedConnection()
+{
+    DbConnection connection;
+    m_server->configure(connection);
+    QCOMPARE(openFailure(connection), QString());
+    DbQuery param(&connection, &Statements::readParam);
+    param.open({2, 2});
+    QCOMPARE(param.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+    m_server->setCue(TdsStandIn::Cue::Drop);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, param.open({2, 2}));
+    QCOMPARE(m_server->cueText(), QString());
+
+    DbConnection again;
+    m_server->configure(again);
+    QCOMPARE(openFailure(again), QString());
+    DbQuery read(&again, &Statements::readParam);
+    read.open({2, 2});
+    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
 }
 
 void TestSqlServerPath::parameterWrite_data()

@@ -80,13 +80,15 @@ bool TdsStandIn::start()
         return false;
     }
     setCue(Cue::None);
+    // RD_TDS_STANDIN_LOG keeps the request log where a developer can read it after the test.
+    m_logPath = qEnvironmentVariable("RD_TDS_STANDIN_LOG", m_dir.filePath(QStringLiteral("log")));
     m_process.setProgram(python());
     m_process.setArguments(
         {QStringLiteral(RD_TDS_STANDIN_SCRIPT), QStringLiteral("--database"), m_sqlitePath,
          QStringLiteral("--user"), User, QStringLiteral("--password"), Password,
          QStringLiteral("--database-name"), DatabaseName, QStringLiteral("--map"), mapPath,
          QStringLiteral("--cue"), m_dir.filePath(QStringLiteral("cue")), QStringLiteral("--log"),
-         m_dir.filePath(QStringLiteral("log")), QStringLiteral("--exit-with-stdin")});
+         m_logPath, QStringLiteral("--exit-with-stdin")});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     QByteArray line;
@@ -166,6 +168,6 @@ QString TdsStandIn::cueText() const
 
 QString TdsStandIn::log() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("log")));
+    QFile file(m_logPath);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

@@ -18,7 +18,8 @@ class DbConnection;
 //     server.configure(connection);      // a DbConnection set up the same way
 //     server.setCue(TdsStandIn::Cue::StallTable, QStringLiteral("VRegPP1"));
 //
-// Cues take effect at the next login or statement. The server stops with the object.
+// Cues take effect at the next login or statement. The server stops with the object (or with
+// the test program, should that die). RD_TDS_STANDIN_LOG=<file> keeps its request log.
 class TdsStandIn
 {
 public:
@@ -68,5 +69,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_error;
+    QString m_logPath;
     int m_port = 0;
 };
