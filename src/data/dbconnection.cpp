@@ -34,6 +34,16 @@ QString serverForDriver(const QString &server, const QString &driver)
     return QStringLiteral("127.0.0.1") + (instanceAt < 0 ? QString() : server.mid(instanceAt));
 }
 
+// FreeTDS ends a braced value at the first "};" and keeps doubled braces as they are: a value
+// goes into braces unchanged, and one holding "};" cannot go at all.
+QString freeTdsValue(const QString &value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
+        !value.contains(QLatin1Char('}')))
+        return value;
+    return QLatin1Char('{') + value + QLatin1Char('}');
+}
+
 } // namespace
 
 DbConnection::DbConnection(QObject *parent)
@@ -77,6 +87,13 @@ void DbConnection::open()
         else
             openAccess();
         return;
+    }
+    if (isFreeTds(m_odbcDriver)) {
+        for (const QString &value : {m_server, m_database, m_username, m_password})
+            if (value.contains(QLatin1String("};")))
+                fail(QStringLiteral("ค่าที่มี \"};\" ใช้กับไดรเวอร์ %1 ไม่ได้: "
+                                    "ให้เปลี่ยนชื่อผู้ใช้ รหัสผ่าน หรือชื่อฐานข้อมูล")
+                         .arg(m_odbcDriver));
     }
     openOdbc(sqlServerConnectionString(), SqlDialect::SqlServer);
 }
@@ -147,10 +164,11 @@ bool DbConnection::isSqliteFile(const QString &path)
 
 QString DbConnection::sqlServerConnectionString() const
 {
+    const auto value = isFreeTds(m_odbcDriver) ? &freeTdsValue : &odbcValue;
     QString text = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;UID=%4;PWD=%5;")
                        .arg(QString(m_odbcDriver).replace(QLatin1String("}"), QLatin1String("}}")),
-                            odbcValue(serverForDriver(m_server, m_odbcDriver)),
-                            odbcValue(m_database), odbcValue(m_username), odbcValue(m_password));
+                            value(serverForDriver(m_server, m_odbcDriver)), value(m_database),
+                            value(m_username), value(m_password));
     // FreeTDS left to guess the protocol falls back to TDS 5.0 after a timed-out login and then
     // hangs in its disconnect; every SQL Server since 2012 speaks 7.4 and older ones answer
     // with their own version.
