@@ -50,6 +50,8 @@ void DatabaseRetry::start()
 {
     m_retrySeconds = readSettings(workingDir()).kioskRetrySeconds;
     m_screen.setWaitingForDatabase(true);
+    // No placeholder captions while there is nothing to show.
+    m_screen.clearDisplay();
     m_screen.setStatus(connectingText(QString(), m_retrySeconds));
     attempt();
 }
