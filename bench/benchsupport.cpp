@@ -27,12 +27,12 @@ namespace Bench {
 
 namespace {
 
-DemoOptions demoOptions(int students)
+DemoOptions demoOptions(int students, const QDate &today = Today)
 {
     DemoOptions options;
     options.students = students;
     options.seed = DemoSeed;
-    options.today = Today;
+    options.today = today;
     return options;
 }
 
@@ -53,12 +53,13 @@ QByteArray generatorFingerprint()
     return fingerprint;
 }
 
-QByteArray stampText(int students, const QByteArray &fingerprint, int academicYear)
+QByteArray
+stampText(int students, const QByteArray &fingerprint, int academicYear, const QDate &today)
 {
     return QStringLiteral("students=%1 seed=%2 today=%3 generator=%4 year=%5\n")
         .arg(students)
         .arg(DemoSeed)
-        .arg(Today.toString(Qt::ISODate), QString::fromLatin1(fingerprint))
+        .arg(today.toString(Qt::ISODate), QString::fromLatin1(fingerprint))
         .arg(academicYear)
         .toUtf8();
 }
@@ -71,12 +72,15 @@ int yearFromStamp(const QByteArray &stamp)
 
 } // namespace
 
-School cachedSchool(const QString &dataDir, int students, bool quiet)
+School cachedSchool(const QString &dataDir, int students, bool quiet, const QDate &today)
 {
     QDir().mkpath(dataDir);
     School school;
     school.students = students;
-    school.path = QDir(dataDir).filePath(QStringLiteral("school-%1.sqlite").arg(students));
+    const QString suffix =
+        today == Today ? QString() : QStringLiteral("-") + today.toString(Qt::ISODate);
+    school.path =
+        QDir(dataDir).filePath(QStringLiteral("school-%1%2.sqlite").arg(students).arg(suffix));
     const QString stampPath = school.path + QStringLiteral(".stamp");
     const QByteArray fingerprint = generatorFingerprint();
 
@@ -85,7 +89,7 @@ School cachedSchool(const QString &dataDir, int students, bool quiet)
         const QByteArray text = stamp.readAll();
         stamp.close();
         const int year = yearFromStamp(text);
-        if (year > 0 && text == stampText(students, fingerprint, year)) {
+        if (year > 0 && text == stampText(students, fingerprint, year, today)) {
             school.academicYear = year;
             return school;
         }
@@ -96,19 +100,20 @@ School cachedSchool(const QString &dataDir, int students, bool quiet)
     QElapsedTimer timer;
     timer.start();
     QFile::remove(stampPath);
-    const DemoSummary summary = createDemoDatabase(school.path, demoOptions(students));
+    const DemoSummary summary = createDemoDatabase(school.path, demoOptions(students, today));
     school.academicYear = summary.academicYear;
     if (!stamp.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write the stamp of a cached school");
-    stamp.write(stampText(students, fingerprint, school.academicYear));
+    stamp.write(stampText(students, fingerprint, school.academicYear, today));
     if (!quiet)
         std::fprintf(stderr, "%.1f s\n", timer.elapsed() / 1000.0);
     return school;
 }
 
-QString workingDir(const QString &parentDir, const School &school)
+QString workingDir(const QString &parentDir, const School &school, const QString &name)
 {
-    const QString dir = QDir(parentDir).filePath(QStringLiteral("work-%1").arg(school.students));
+    const QString dir = QDir(parentDir).filePath(
+        name.isEmpty() ? QStringLiteral("work-%1").arg(school.students) : name);
     QDir().mkpath(dir);
     QFile config(QDir(dir).filePath(QStringLiteral("Config.ini")));
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))

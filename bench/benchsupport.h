@@ -26,10 +26,12 @@ struct School
 
 // The demo school of that many students in dataDir, written once and reused while the demo
 // generator still writes the same file (a small school is written each time to compare).
-School cachedSchool(const QString &dataDir, int students, bool quiet = false);
+// today is the date the school is written for (the program run as it is uses the real date).
+School
+cachedSchool(const QString &dataDir, int students, bool quiet = false, const QDate &today = Today);
 
 // A working directory for the program: Config.ini naming demo.sqlite, a link to the school.
-QString workingDir(const QString &parentDir, const School &school);
+QString workingDir(const QString &parentDir, const School &school, const QString &name = {});
 
 // A connection of its own on the file (removed by closeConnection).
 QSqlDatabase openConnection(const QString &path, const QString &name);

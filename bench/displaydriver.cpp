@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 
 #include <cstdio>
 #include <stdexcept>
@@ -71,6 +72,14 @@ Bench::Timing DisplayDriver::lookup(const QString &code, Paint paint)
     if (paint == Paint::None)
         QCoreApplication::processEvents();
     return elapsed;
+}
+
+QImage DisplayDriver::frame() const
+{
+    return m_form->screen()
+        ->grabWindow(m_form->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 bool DisplayDriver::filled() const

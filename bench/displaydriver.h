@@ -2,6 +2,7 @@
 
 #include "benchsupport.h"
 
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -37,6 +38,10 @@ public:
     QString state() const;
 
     ResultsScreen &form() { return *m_form; }
+    SchoolDatabase &schoolDatabase() { return *m_schoolDb; }
+    // What the window's backing store holds now: on the offscreen platform, what reached the
+    // screen.
+    QImage frame() const;
 
     static Paint paintFromName(const QString &name);
     static QString paintName(Paint paint);

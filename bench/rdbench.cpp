@@ -1,13 +1,17 @@
-// rd-bench: how long a student lookup takes on the results screen, against the time its
-// statements alone take, for schools of several sizes; start-up to the first painted frame;
-// peak memory and memory growth; the query plans. scripts/run-bench builds and runs it.
+// rd-bench: how long a student lookup takes as a user sees it, against the least it can cost,
+// for schools of several sizes: the statements alone, the statements plus a repaint of only
+// what changed, the screen as it runs, Enter to the frame on a real X server, the first lookup
+// of a new process, file reads per lookup, peak memory, query plans. scripts/run-bench builds
+// and runs it.
 #include "app/resultsapplication.h"
 #include "benchsupport.h"
+#include "changedwidgetsfloor.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
 #include "display/resultsscreen.h"
 #include "displaydriver.h"
 #include "lookupstatements.h"
+#include "vfscounter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,6 +24,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -79,9 +84,13 @@ QString verdict(bool met)
 struct Settings
 {
     QString dataDir;
-    QList<int> sizes{500, 5000, 50000};
+    QList<int> sizes{5000, 50000};
     int floorLookups = 3000;
     int fullLookups = 1000;
+    int readLookups = 200;
+    int x11Students = 50000;
+    int x11Lookups = 300;
+    int x11WarmUp = 30;
     int warmUp = 100;
     int rounds = 5;
     int startupRuns = 9;
@@ -99,12 +108,17 @@ struct SizeResult
 {
     Bench::School school;
     int candidates = 0;
-    Bench::TimingStats floor;
-    QMap<DisplayDriver::Paint, Bench::TimingStats> full;
+    Bench::TimingStats floor;   // (a) the statements alone
+    Bench::TimingStats changed; // (b) the program's core lookup, repaint of what changed
+    double changedWidgets = 0;  // widgets repainted per lookup, mean
+    int framesChecked = 0;      // (b) frames compared with the screen's own
+    int framesIdentical = 0;
+    QMap<DisplayDriver::Paint, Bench::TimingStats> full; // (c) and the key handling alone
 };
 
-const DisplayDriver::Paint AllPaints[] = {DisplayDriver::Paint::Grab, DisplayDriver::Paint::Events,
-                                          DisplayDriver::Paint::None};
+// Events: (c), keys and the event loop as the screen runs them. None: the key handling alone.
+const DisplayDriver::Paint AllPaints[] = {DisplayDriver::Paint::Events, DisplayDriver::Paint::None};
+const int FramesToCheck = 5;
 
 void requireFilled(const DisplayDriver &display)
 {
@@ -122,32 +136,66 @@ SizeResult measureSize(const Settings &settings, const Bench::School &school)
     result.candidates = int(codes.size());
     const int floorPerRound = qMax(1, settings.floorLookups / settings.rounds);
     const int fullPerRound = qMax(1, settings.fullLookups / settings.rounds);
-    const int perRound = floorPerRound + fullPerRound * int(std::size(AllPaints));
+    const int perRound = floorPerRound + fullPerRound * int(std::size(AllPaints) + 1);
     const QStringList sample =
-        Bench::sampleCodes(codes, settings.warmUp + perRound * settings.rounds);
+        Bench::sampleCodes(codes, FramesToCheck + settings.warmUp + perRound * settings.rounds);
 
     const QString connection = QStringLiteral("bench-floor");
     std::vector<Bench::Timing> floorTimes;
+    std::vector<Bench::Timing> changedTimes;
+    double changedWidgets = 0;
     std::map<DisplayDriver::Paint, std::vector<Bench::Timing>> fullTimes;
     {
         QSqlDatabase db = Bench::openConnection(school.path, connection);
         LookupStatements statements(db, school.academicYear);
-        DisplayDriver display(Bench::workingDir(settings.dataDir, school));
+        const QString dir = Bench::workingDir(settings.dataDir, school);
+        DisplayDriver display(dir);
+        // A screen of its own for (b), so that the screen's paging state stays its own.
+        DisplayDriver floorDisplay(dir);
+        ChangedWidgetsFloor floor(floorDisplay);
 
-        for (int i = 0; i < settings.warmUp; ++i) {
-            if (statements.lookup(sample.at(i)) == 0)
+        // (b) must show what the screen shows: the same student on both, pixel for pixel.
+        for (DisplayDriver *each : {&display, &floorDisplay}) {
+            each->form().setClockTime([] { return QTime(10, 8, 0); });
+            each->form().updateClock();
+        }
+        QCoreApplication::processEvents();
+        int next = 0;
+        for (int i = 0; i < FramesToCheck; ++i, ++next) {
+            floor.lookup(sample.at(next));
+            const QImage floorFrame = floorDisplay.frame();
+            QCoreApplication::processEvents();
+            display.lookup(sample.at(next), DisplayDriver::Paint::Events);
+            requireFilled(display);
+            ++result.framesChecked;
+            if (floorFrame == display.frame())
+                ++result.framesIdentical;
+        }
+
+        for (int i = 0; i < settings.warmUp; ++i, ++next) {
+            if (statements.lookup(sample.at(next)) == 0)
                 throw std::runtime_error("a sampled student was not found");
-            display.lookup(sample.at(i), DisplayDriver::Paint::Grab);
+            floor.lookup(sample.at(next));
+            QCoreApplication::processEvents();
+            display.lookup(sample.at(next), DisplayDriver::Paint::Events);
             requireFilled(display);
         }
 
-        int next = settings.warmUp;
         for (int round = 0; round < settings.rounds; ++round) {
             for (int i = 0; i < floorPerRound; ++i) {
                 const Bench::Stopwatch stopwatch;
                 const int rows = statements.lookup(sample.at(next++));
                 floorTimes.push_back(stopwatch.elapsed());
                 if (rows == 0)
+                    throw std::runtime_error("a sampled student was not found");
+            }
+            for (int i = 0; i < fullPerRound; ++i) {
+                bool found = false;
+                changedTimes.push_back(floor.lookup(sample.at(next++), &found));
+                changedWidgets += floor.changedWidgets();
+                // What the repaint left posted (layout requests) is not the floor's.
+                QCoreApplication::processEvents();
+                if (!found)
                     throw std::runtime_error("a sampled student was not found");
             }
             for (const DisplayDriver::Paint paint : AllPaints) {
@@ -160,6 +208,8 @@ SizeResult measureSize(const Settings &settings, const Bench::School &school)
     }
     Bench::closeConnection(connection);
     result.floor = Bench::summarize(floorTimes);
+    result.changed = Bench::summarize(changedTimes);
+    result.changedWidgets = changedTimes.empty() ? 0 : changedWidgets / double(changedTimes.size());
     for (const auto &[paint, times] : fullTimes)
         result.full[paint] = Bench::summarize(times);
     return result;
@@ -291,8 +341,20 @@ ChildOutput runChild(const QString &program, const QStringList &arguments, int t
     return output;
 }
 
-// The program's start-up: school database, main form, shown, first frame painted.
-int childStartup(const QString &workingDir)
+// One lookup as the screen runs it: every key, then the pending events.
+Bench::Timing screenLookup(ResultsScreen &form, const QString &code)
+{
+    const Bench::Stopwatch stopwatch;
+    for (const QChar key : code)
+        form.typeCharacter(key);
+    form.typeCharacter(QChar(13));
+    QCoreApplication::processEvents();
+    return stopwatch.elapsed();
+}
+
+// The program's start-up: school database, main form, shown, first frame painted; then (e) the
+// first lookup of the process (statements not yet prepared) and a second one.
+int childStartup(const QString &workingDir, const QStringList &codes)
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workingDir);
@@ -308,6 +370,16 @@ int childStartup(const QString &workingDir)
     const std::int64_t painted = Bench::monotonicNanoseconds();
     if (firstFrame.isNull())
         return 1;
+    // What showing the window left posted is start-up, not lookup.
+    QCoreApplication::processEvents();
+    if (codes.size() >= 2) {
+        const Bench::Timing first = screenLookup(*form, codes.at(0));
+        const Bench::Timing second = screenLookup(*form, codes.at(1));
+        print(QStringLiteral("first_lookup_wall_ns=%1").arg(first.wall));
+        print(QStringLiteral("first_lookup_cpu_ns=%1").arg(first.cpu));
+        print(QStringLiteral("second_lookup_wall_ns=%1").arg(second.wall));
+        print(QStringLiteral("second_lookup_cpu_ns=%1").arg(second.cpu));
+    }
 
     const QByteArray launched = qgetenv("RD_BENCH_LAUNCHED_NS");
     print(QStringLiteral("main_to_connected_us=%1").arg((connected - g_mainStarted) / 1000));
@@ -322,13 +394,85 @@ int childStartup(const QString &workingDir)
     return 0;
 }
 
-// Full lookups (grab), for /usr/bin/time.
+// (f) What SQLite asks of the file system per lookup: the program's lookup (keys; the paint
+// reads nothing) and, for comparison, the statements alone without a transaction.
+int childReads(const Bench::School &school, const QString &workingDir, int count)
+{
+    if (!VfsCounter::install()) {
+        note(QStringLiteral("cannot register the counting VFS"));
+        return 1;
+    }
+    const QStringList sample = Bench::sampleCodes(Bench::currentCodes(school), count * 2 + 1);
+    VfsCounter::reset();
+    DisplayDriver display(workingDir);
+    // The counting VFS saw the program's own connection open: the plugin and the bench share
+    // one libsqlite3.
+    const VfsCounter::Counts opened = VfsCounter::counts();
+    print(QStringLiteral("vfs_opens_at_start=%1").arg(opened.opens));
+    if (opened.opens == 0) {
+        note(QStringLiteral("Qt's SQLite driver does not use the libsqlite3 the bench links"));
+        return 1;
+    }
+    std::vector<std::int64_t> reads, fetches, opens, locks, unlocks, sizes, accesses, checks;
+    const auto take = [&] {
+        const VfsCounter::Counts counts = VfsCounter::counts();
+        reads.push_back(counts.reads);
+        fetches.push_back(counts.fetches);
+        opens.push_back(counts.opens);
+        locks.push_back(counts.locks);
+        unlocks.push_back(counts.unlocks);
+        sizes.push_back(counts.fileSizes);
+        accesses.push_back(counts.accesses);
+        checks.push_back(counts.checkReserved);
+    };
+    VfsCounter::reset();
+    display.lookup(sample.at(0), DisplayDriver::Paint::None);
+    print(QStringLiteral("first_reads=%1").arg(VfsCounter::counts().reads));
+    for (int i = 1; i <= count; ++i) {
+        VfsCounter::reset();
+        display.lookup(sample.at(i), DisplayDriver::Paint::None);
+        take();
+        if (!display.filled())
+            return 1;
+    }
+    // Medians of counts: summarize works in nanoseconds, so scale to keep whole numbers.
+    const auto median = [](std::vector<std::int64_t> values) {
+        for (std::int64_t &value : values)
+            value *= 1000;
+        return QString::number(Bench::summarize(std::move(values)).median, 'f', 0);
+    };
+    const auto most = [](const std::vector<std::int64_t> &values) {
+        return QString::number(*std::max_element(values.begin(), values.end()));
+    };
+    print(QStringLiteral("reads=%1\nreads_max=%2\nfetches=%3\nopens=%4\nlocks=%5\nunlocks=%6\n"
+                         "file_sizes=%7\naccesses=%8\ncheck_reserved=%9")
+              .arg(median(reads), most(reads), median(fetches), median(opens), median(locks),
+                   median(unlocks), median(sizes), median(accesses), median(checks)));
+
+    const QString connection = QStringLiteral("bench-reads");
+    std::vector<std::int64_t> statementReads;
+    {
+        QSqlDatabase db = Bench::openConnection(school.path, connection);
+        LookupStatements statements(db, school.academicYear);
+        statements.lookup(sample.at(count));
+        for (int i = count + 1; i <= 2 * count; ++i) {
+            VfsCounter::reset();
+            statements.lookup(sample.at(i));
+            statementReads.push_back(VfsCounter::counts().reads);
+        }
+    }
+    Bench::closeConnection(connection);
+    print(QStringLiteral("statement_reads=%1").arg(median(statementReads)));
+    return 0;
+}
+
+// Screen lookups as the screen runs them, for /usr/bin/time.
 int childLookups(const Bench::School &school, const QString &workingDir, int count)
 {
     const QStringList sample = Bench::sampleCodes(Bench::currentCodes(school), count);
     DisplayDriver display(workingDir);
     for (const QString &code : sample) {
-        display.lookup(code, DisplayDriver::Paint::Grab);
+        display.lookup(code, DisplayDriver::Paint::Events);
         if (!display.filled())
             return 1;
     }
@@ -342,12 +486,12 @@ int childGrowth(const Bench::School &school, const QString &workingDir, int warm
     const QStringList sample = Bench::sampleCodes(Bench::currentCodes(school), warmUp + count);
     DisplayDriver display(workingDir);
     for (int i = 0; i < warmUp; ++i)
-        display.lookup(sample.at(i), DisplayDriver::Paint::Grab);
+        display.lookup(sample.at(i), DisplayDriver::Paint::Events);
     const std::int64_t before = Bench::residentBytes();
     std::int64_t peak = before;
     QList<std::int64_t> samples;
     for (int i = warmUp; i < warmUp + count; ++i) {
-        display.lookup(sample.at(i), DisplayDriver::Paint::Grab);
+        display.lookup(sample.at(i), DisplayDriver::Paint::Events);
         if ((i - warmUp + 1) % qMax(1, count / 10) == 0) {
             const std::int64_t now = Bench::residentBytes();
             samples << now;
@@ -373,6 +517,8 @@ struct StartupResult
     Bench::Stats launchToPaint;
     Bench::Stats mainToConnected;
     Bench::Stats mainToForm;
+    Bench::TimingStats firstLookup;  // (e)
+    Bench::TimingStats secondLookup; // the next one in the same process, for comparison
     QString error;
 };
 
@@ -381,11 +527,17 @@ StartupResult measureStartup(const Settings &settings, const Bench::School &scho
     StartupResult result;
     const QString dir = Bench::workingDir(settings.dataDir, school);
     std::vector<std::int64_t> toPaint, fromLaunch, toConnected, toForm;
+    std::vector<Bench::Timing> first, second;
+    // A different pair of students in every run.
+    const QStringList codes =
+        Bench::sampleCodes(Bench::currentCodes(school), 2 * (settings.startupRuns + 1));
     // One unmeasured run fills the file cache with the program and its libraries.
     for (int run = -1; run < settings.startupRuns; ++run) {
+        const qsizetype pair = 2 * (run + 1);
         const ChildOutput output = runChild(
             QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--child"), QStringLiteral("startup"), QStringLiteral("--dir"), dir},
+            {QStringLiteral("--child"), QStringLiteral("startup"), QStringLiteral("--dir"), dir,
+             QStringLiteral("--codes"), codes.at(pair) + QLatin1Char(',') + codes.at(pair + 1)},
             120);
         if (!output.ok) {
             result.error = output.errors;
@@ -401,12 +553,161 @@ StartupResult measureStartup(const Settings &settings, const Bench::School &scho
             output.values.value(QStringLiteral("main_to_connected_us")).toLongLong() * 1000);
         toForm.push_back(output.values.value(QStringLiteral("main_to_form_us")).toLongLong() *
                          1000);
+        const auto value = [&](const char *key) {
+            return output.values.value(QLatin1String(key)).toLongLong();
+        };
+        first.push_back({value("first_lookup_wall_ns"), value("first_lookup_cpu_ns")});
+        second.push_back({value("second_lookup_wall_ns"), value("second_lookup_cpu_ns")});
     }
     result.ok = true;
+    result.firstLookup = Bench::summarize(first);
+    result.secondLookup = Bench::summarize(second);
     result.mainToPaint = Bench::summarize(toPaint);
     result.launchToPaint = Bench::summarize(fromLaunch);
     result.mainToConnected = Bench::summarize(toConnected);
     result.mainToForm = Bench::summarize(toForm);
+    return result;
+}
+
+// (f), in a child: the counting VFS stays out of every timed lookup.
+struct ReadsResult
+{
+    bool ok = false;
+    QMap<QString, QString> values;
+    QString error;
+};
+
+ReadsResult measureReads(const Settings &settings, const Bench::School &school)
+{
+    ReadsResult result;
+    const ChildOutput output =
+        runChild(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--child"), QStringLiteral("reads"), QStringLiteral("--dir"),
+                  Bench::workingDir(settings.dataDir, school), QStringLiteral("--students"),
+                  QString::number(school.students), QStringLiteral("--count"),
+                  QString::number(settings.readLookups)},
+                 600);
+    result.ok = output.ok;
+    result.values = output.values;
+    result.error = output.errors.right(400);
+    return result;
+}
+
+// (d) The real program on Xvfb: rd-xlatency sends Enter with XTest and waits for the damage.
+struct X11Result
+{
+    bool ok = false;
+    int students = 0;
+    QMap<QString, QString> values;
+    std::int64_t programPeakBytes = -1; // VmHWM of the program after the lookups
+    QString error;
+};
+
+std::int64_t peakOfProcess(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+void stopProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+X11Result measureX11(const Settings &settings, const QRect &clock)
+{
+    X11Result result;
+    result.students = settings.x11Students;
+    const QString xvfb = QStringLiteral("/usr/bin/Xvfb");
+    if (!QFileInfo(xvfb).isExecutable()) {
+        result.error = QStringLiteral("Xvfb is missing (apt-get install xvfb)");
+        return result;
+    }
+    // The program as it is runs on today's date: a school written for today.
+    const Bench::School school =
+        Bench::cachedSchool(settings.dataDir, settings.x11Students, false, QDate::currentDate());
+    const QString dir =
+        Bench::workingDir(settings.dataDir, school, QStringLiteral("x11-%1").arg(school.students));
+    const QString codesPath = QDir(dir).filePath(QStringLiteral("codes.txt"));
+    {
+        QFile codes(codesPath);
+        if (!codes.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write the codes");
+        const QStringList sample = Bench::sampleCodes(Bench::currentCodes(school),
+                                                      settings.x11WarmUp + settings.x11Lookups);
+        codes.write(sample.join(QLatin1Char('\n')).toUtf8() + '\n');
+    }
+
+    int number = 90;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+        ++number;
+    const QString display = QStringLiteral(":%1").arg(number);
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+    for (int i = 0; i < 200 && !QFileInfo::exists(socket); ++i)
+        QThread::msleep(50);
+    if (!QFileInfo::exists(socket)) {
+        stopProcess(server);
+        result.error = QStringLiteral("Xvfb did not start");
+        return result;
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(dir);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(RD_DISPLAY_BIN), {});
+    if (!program.waitForStarted(10000)) {
+        stopProcess(server);
+        result.error = QStringLiteral("the program did not start: ") + program.errorString();
+        return result;
+    }
+
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.start(QStringLiteral(RD_XLATENCY_BIN),
+                 {QStringLiteral("--pid"), QString::number(program.processId()),
+                  QStringLiteral("--codes"), codesPath, QStringLiteral("--warm-up"),
+                  QString::number(settings.x11WarmUp), QStringLiteral("--ignore"),
+                  QStringLiteral("%1,%2,%3,%4")
+                      .arg(clock.x())
+                      .arg(clock.y())
+                      .arg(clock.width())
+                      .arg(clock.height())});
+    const bool finished = client.waitForFinished(1800 * 1000);
+    result.programPeakBytes = peakOfProcess(program.processId());
+    const QString programOutput = QString::fromLocal8Bit(program.readAll());
+    stopProcess(client);
+    stopProcess(program);
+    stopProcess(server);
+    for (const QString &line :
+         QString::fromUtf8(client.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QLatin1Char('='));
+        if (at > 0)
+            result.values.insert(line.left(at), line.mid(at + 1).trimmed());
+    }
+    result.ok = finished && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+    if (!result.ok)
+        result.error = QString::fromLocal8Bit(client.readAllStandardError()).right(400) +
+                       programOutput.right(400);
     return result;
 }
 
@@ -492,95 +793,280 @@ QString machineLine()
         .arg(cpu, QString::fromLatin1(qVersion()));
 }
 
-const SizeResult *findSize(const QList<SizeResult> &sizes, int students)
-{
-    for (const SizeResult &size : sizes)
-        if (size.school.students == students)
-            return &size;
-    return nullptr;
-}
-
 QString ratioText(double ratio)
 {
     return QString::number(ratio, 'f', 2);
 }
 
-void printLookups(const Settings &settings, const QList<SizeResult> &sizes)
+QString thousands(int value)
 {
-    print(QString());
-    print(QStringLiteral("== Lookups: time per lookup, wall clock and process CPU time ==="));
-    print(QStringLiteral("floor: %1 lookups per size; full path: %2 per size and row; %3 warm-up "
-                         "lookups; floor and screen take turns in %4 rounds")
-              .arg(sizes.value(0).floor.wall.count)
-              .arg(sizes.value(0).full.value(DisplayDriver::Paint::Grab).wall.count)
-              .arg(settings.warmUp)
-              .arg(settings.rounds));
-    print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-              .arg(pad(QStringLiteral("students"), 8), pad(QStringLiteral("measure"), 34),
-                   pad(QStringLiteral("wall median"), 12, true),
-                   pad(QStringLiteral("wall p99"), 10, true),
-                   pad(QStringLiteral("CPU median"), 11, true),
-                   pad(QStringLiteral("CPU p99"), 10, true),
-                   pad(QStringLiteral("x floor wall/CPU"), 17, true)));
-    const auto row = [](int students, const QString &what, const Bench::TimingStats &stats,
-                        const Bench::TimingStats *floor) {
-        const QString ratio =
-            floor ? QStringLiteral("%1 / %2").arg(ratioText(stats.wall.median / floor->wall.median),
-                                                  ratioText(stats.cpu.median / floor->cpu.median))
-                  : QString();
-        print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                  .arg(pad(QString::number(students), 8), pad(what, 34),
-                       pad(us(stats.wall.median), 12, true), pad(us(stats.wall.p99), 10, true),
-                       pad(us(stats.cpu.median), 11, true), pad(us(stats.cpu.p99), 10, true),
-                       pad(ratio, 17, true)));
-    };
-    for (const SizeResult &size : sizes) {
-        const int students = size.school.students;
-        row(students, QStringLiteral("floor: the 7 statements"), size.floor, nullptr);
-        row(students, QStringLiteral("full: keys, events, grab()"),
-            size.full.value(DisplayDriver::Paint::Grab), &size.floor);
-        row(students, QStringLiteral("  keys, events (dirty areas)"),
-            size.full.value(DisplayDriver::Paint::Events), &size.floor);
-        row(students, QStringLiteral("  keys only (no paint)"),
-            size.full.value(DisplayDriver::Paint::None), &size.floor);
+    return QLocale(QLocale::English).toString(value);
+}
+
+// The markdown table of the summary; every goal is judged on the row that holds it.
+class Table
+{
+public:
+    Table()
+    {
+        print(QStringLiteral("| students | measure | wall median | wall p99 | CPU median | CPU p99 "
+                             "| goal | |"));
+        print(QStringLiteral("|---:|---|---:|---:|---:|---:|---|---|"));
+    }
+    void row(int students,
+             const QString &what,
+             const QStringList &cells,
+             const QString &goal = {},
+             std::optional<bool> met = std::nullopt)
+    {
+        QStringList all = cells;
+        while (all.size() < 4)
+            all << QString();
+        QString verdictText;
+        if (met) {
+            verdictText = verdict(*met);
+            m_allMet = m_allMet && *met;
+        }
+        print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 |")
+                  .arg(thousands(students), what, all.join(QStringLiteral(" | ")), goal,
+                       verdictText));
+    }
+    void timing(int students,
+                const QString &what,
+                const Bench::TimingStats &stats,
+                const QString &goal = {},
+                std::optional<bool> met = std::nullopt)
+    {
+        row(students, what,
+            {us(stats.wall.median), us(stats.wall.p99), us(stats.cpu.median), us(stats.cpu.p99)},
+            goal, met);
+    }
+    bool allMet() const { return m_allMet; }
+
+private:
+    bool m_allMet = true;
+};
+
+struct Results
+{
+    QList<SizeResult> sizes;
+    QMap<int, StartupResult> startup;
+    QMap<int, ReadsResult> reads;
+    std::optional<X11Result> x11;
+    QList<MemoryResult> memory;
+};
+
+void printDetails(const Settings &settings, const Results &results)
+{
+    if (!results.sizes.isEmpty()) {
+        print(QString());
+        print(QStringLiteral("== Lookups (%1 statement lookups, %2 per screen row, %3 warm-up, "
+                             "%4 rounds taking turns) ==")
+                  .arg(results.sizes.value(0).floor.wall.count)
+                  .arg(results.sizes.value(0).changed.wall.count)
+                  .arg(settings.warmUp)
+                  .arg(settings.rounds));
+        for (const SizeResult &size : results.sizes) {
+            print(
+                QStringLiteral("%1 students: (b) repaints %2 widgets per lookup; its frame is the "
+                               "screen's own in %3 of %4 lookups")
+                    .arg(thousands(size.school.students))
+                    .arg(size.changedWidgets, 0, 'f', 1)
+                    .arg(size.framesIdentical)
+                    .arg(size.framesChecked));
+        }
+    }
+    for (auto it = results.startup.cbegin(); it != results.startup.cend(); ++it) {
+        const StartupResult &startup = it.value();
+        print(QString());
+        print(QStringLiteral("== Start-up, %1 students (%2 processes; median, slowest) ==")
+                  .arg(thousands(it.key()))
+                  .arg(settings.startupRuns));
+        if (!startup.ok) {
+            print(QStringLiteral("FAILED: ") + startup.error);
+            continue;
+        }
+        const auto line = [](const QString &what, const Bench::Stats &stats) {
+            print(QStringLiteral("%1 %2 %3")
+                      .arg(pad(what, 44), pad(us(stats.median), 10, true),
+                           pad(us(stats.max), 10, true)));
+        };
+        line(QStringLiteral("main() -> database open, school read"), startup.mainToConnected);
+        line(QStringLiteral("main() -> main form created"), startup.mainToForm);
+        line(QStringLiteral("main() -> shown, first frame painted"), startup.mainToPaint);
+        line(QStringLiteral("process launch -> first frame painted"), startup.launchToPaint);
+        line(QStringLiteral("first lookup (wall)"), startup.firstLookup.wall);
+        line(QStringLiteral("first lookup (CPU)"), startup.firstLookup.cpu);
+        line(QStringLiteral("second lookup (wall)"), startup.secondLookup.wall);
+    }
+    for (auto it = results.reads.cbegin(); it != results.reads.cend(); ++it) {
+        print(QString());
+        print(QStringLiteral("== File system calls per lookup, %1 students (median of %2) ==")
+                  .arg(thousands(it.key()))
+                  .arg(settings.readLookups));
+        if (!it.value().ok) {
+            print(QStringLiteral("FAILED: ") + it.value().error);
+            continue;
+        }
+        const QMap<QString, QString> &v = it.value().values;
+        print(QStringLiteral("program's lookup: xRead %1 (most %2), xFetch %3, xOpen %4, xLock %5, "
+                             "xUnlock %6, xFileSize %7, xAccess %8, xCheckReservedLock %9")
+                  .arg(v.value(QStringLiteral("reads")), v.value(QStringLiteral("reads_max")),
+                       v.value(QStringLiteral("fetches")), v.value(QStringLiteral("opens")),
+                       v.value(QStringLiteral("locks")), v.value(QStringLiteral("unlocks")),
+                       v.value(QStringLiteral("file_sizes")), v.value(QStringLiteral("accesses")),
+                       v.value(QStringLiteral("check_reserved"))));
+        print(QStringLiteral("first lookup of the process: xRead %1; the 7 statements alone, "
+                             "each in its own transaction: xRead %2")
+                  .arg(v.value(QStringLiteral("first_reads")),
+                       v.value(QStringLiteral("statement_reads"))));
+    }
+    if (results.x11) {
+        const X11Result &x = *results.x11;
+        print(QString());
+        print(QStringLiteral("== Enter to the frame on Xvfb, the real program, %1 students ==")
+                  .arg(thousands(x.students)));
+        if (!x.ok) {
+            print(QStringLiteral("FAILED: ") + x.error);
+        } else {
+            print(QStringLiteral("%1 lookups after %2 warm-up, %3 without a frame; first frame "
+                                 "slowest %4, settled slowest %5; program's peak RSS %6")
+                      .arg(x.values.value(QStringLiteral("lookups")))
+                      .arg(settings.x11WarmUp)
+                      .arg(x.values.value(QStringLiteral("missed")),
+                           us(x.values.value(QStringLiteral("first_max_us")).toDouble()),
+                           us(x.values.value(QStringLiteral("settled_max_us")).toDouble()),
+                           mb(x.programPeakBytes)));
+        }
+    }
+    if (!results.memory.isEmpty()) {
+        print(QString());
+        print(QStringLiteral("== Memory (offscreen, keys + events, one process each) =="));
+        for (const MemoryResult &result : results.memory) {
+            if (!result.ok) {
+                print(QStringLiteral("%1 students: FAILED %2")
+                          .arg(thousands(result.students), result.error));
+                continue;
+            }
+            print(QStringLiteral("%1 students: peak RSS over %2 lookups (/usr/bin/time -v): %3")
+                      .arg(thousands(result.students))
+                      .arg(settings.memoryLookups)
+                      .arg(mb(result.peakBytes)));
+            if (result.growthBefore > 0)
+                print(QStringLiteral("%1 students: RSS growth over %2 lookups after %3: %4 "
+                                     "(%5 -> %6; after each tenth, KB: %7)")
+                          .arg(thousands(result.students))
+                          .arg(settings.growthLookups)
+                          .arg(settings.growthWarmUp)
+                          .arg(mb(result.growthAfter - result.growthBefore),
+                               mb(result.growthBefore), mb(result.growthAfter), result.trail));
+        }
     }
 }
 
-bool printGoals(const QList<SizeResult> &sizes)
+void printLookupRows(Table &table, const SizeResult &size)
+{
+    const int n = size.school.students;
+    table.timing(n, QStringLiteral("(a) the 7 statements alone"), size.floor);
+    table.timing(n, QStringLiteral("(b) floor: core lookup + repaint of changed widgets"),
+                 size.changed);
+    const Bench::TimingStats events = size.full.value(DisplayDriver::Paint::Events);
+    const double cpuRatio = events.cpu.median / size.changed.cpu.median;
+    const double wallRatio = events.wall.median / size.changed.wall.median;
+    table.timing(n,
+                 QStringLiteral("(c) keys + events as the screen runs them: %1 × (b) (wall %2)")
+                     .arg(ratioText(cpuRatio), ratioText(wallRatio)),
+                 events, QStringLiteral("≤ 2 × (b)"), cpuRatio <= 2.0);
+    table.timing(n, QStringLiteral("    keys only (no paint)"),
+                 size.full.value(DisplayDriver::Paint::None));
+}
+
+// The table against the goals; returns whether every goal is met.
+bool printSummary(const Results &results, bool plansChecked, bool plansClean)
 {
     print(QString());
-    print(QStringLiteral("== Goals (full path = keys, events, grab(); medians) =="));
-    bool met = true;
-    for (const SizeResult &size : sizes) {
-        const Bench::TimingStats full = size.full.value(DisplayDriver::Paint::Grab);
-        const double wall = full.wall.median / size.floor.wall.median;
-        const double cpu = full.cpu.median / size.floor.cpu.median;
-        met = met && wall <= 1.5;
-        print(QStringLiteral("full / floor at %1 students: wall %2, CPU %3   goal <= 1.5: %4")
-                  .arg(pad(QString::number(size.school.students), 6, true), ratioText(wall),
-                       ratioText(cpu), verdict(wall <= 1.5)));
+    print(QStringLiteral("== Summary (medians; ratios and goals on CPU time where the row has "
+                         "it) =="));
+    Table table;
+    QList<int> students;
+    for (const SizeResult &size : results.sizes)
+        students << size.school.students;
+    students << results.startup.keys() << results.reads.keys();
+    std::sort(students.begin(), students.end());
+    students.erase(std::unique(students.begin(), students.end()), students.end());
+    for (const int n : students) {
+        const auto size = std::find_if(results.sizes.cbegin(), results.sizes.cend(),
+                                       [n](const SizeResult &r) { return r.school.students == n; });
+        if (size != results.sizes.cend())
+            printLookupRows(table, *size);
+        if (results.startup.contains(n) && results.startup[n].ok) {
+            const StartupResult &startup = results.startup[n];
+            table.timing(n, QStringLiteral("(e) first lookup of a new process"),
+                         startup.firstLookup, QStringLiteral("≤ 50 ms"),
+                         startup.firstLookup.wall.median <= 50000);
+        } else if (results.startup.contains(n)) {
+            table.row(n, QStringLiteral("(e) first lookup: FAILED"), {}, QStringLiteral("≤ 50 ms"),
+                      false);
+        }
+        if (results.reads.contains(n)) {
+            const ReadsResult &reads = results.reads[n];
+            const int median = reads.values.value(QStringLiteral("reads")).toInt();
+            const int most = reads.values.value(QStringLiteral("reads_max")).toInt();
+            table.row(n,
+                      reads.ok
+                          ? QStringLiteral("(f) file reads (xRead) per lookup; most %1").arg(most)
+                          : QStringLiteral("(f) file reads: FAILED"),
+                      {QString::number(median)}, QStringLiteral("≤ 6"), reads.ok && median <= 6);
+        }
     }
-    const SizeResult *small = findSize(sizes, 500);
-    const SizeResult *large = findSize(sizes, 50000);
-    if (small && large) {
-        const Bench::TimingStats big = large->full.value(DisplayDriver::Paint::Grab);
-        const Bench::TimingStats little = small->full.value(DisplayDriver::Paint::Grab);
-        const double wall = big.wall.median / little.wall.median;
-        const double cpu = big.cpu.median / little.cpu.median;
-        met = met && wall <= 1.2;
-        print(QStringLiteral("full path 50,000 / 500 students: wall %1, CPU %2 (p99: wall %3, "
-                             "CPU %4)   goal <= 1.2: %5")
-                  .arg(ratioText(wall), ratioText(cpu), ratioText(big.wall.p99 / little.wall.p99),
-                       ratioText(big.cpu.p99 / little.cpu.p99), verdict(wall <= 1.2)));
+    if (results.x11) {
+        const X11Result &x = *results.x11;
+        const double median = x.values.value(QStringLiteral("first_median_us")).toDouble();
+        const double p99 = x.values.value(QStringLiteral("first_p99_us")).toDouble();
+        table.row(x.students,
+                  x.ok ? QStringLiteral("(d) Enter → first frame at the X server (Xvfb)")
+                       : QStringLiteral("(d) Enter → frame: FAILED"),
+                  {us(median), us(p99)}, QStringLiteral("median ≤ 5 ms, p99 ≤ 16.7 ms"),
+                  x.ok && median <= 5000 && p99 <= 16700);
+        if (x.ok)
+            table.row(x.students, QStringLiteral("    Enter → settled frame (then 20 ms still)"),
+                      {us(x.values.value(QStringLiteral("settled_median_us")).toDouble()),
+                       us(x.values.value(QStringLiteral("settled_p99_us")).toDouble())});
+        if (x.programPeakBytes > 0)
+            table.row(x.students, QStringLiteral("peak memory, the program on X (VmHWM)"),
+                      {mb(x.programPeakBytes)}, QStringLiteral("≤ 60 MB"),
+                      x.programPeakBytes <= 60LL * 1024 * 1024);
     }
-    if (const SizeResult *middle = findSize(sizes, 5000)) {
-        const Bench::TimingStats full = middle->full.value(DisplayDriver::Paint::Grab);
-        met = met && full.wall.median <= 2000;
-        print(
-            QStringLiteral("full path at 5,000 students: wall %1, CPU %2   goal <= 2 ms: %3")
-                .arg(us(full.wall.median), us(full.cpu.median), verdict(full.wall.median <= 2000)));
+    for (const MemoryResult &memory : results.memory) {
+        table.row(memory.students,
+                  memory.ok ? QStringLiteral("peak memory, offscreen lookups (/usr/bin/time)")
+                            : QStringLiteral("peak memory: FAILED"),
+                  {mb(memory.peakBytes)}, QStringLiteral("≤ 60 MB"),
+                  memory.ok && memory.peakBytes <= 60LL * 1024 * 1024);
+        if (memory.growthBefore > 0) {
+            const std::int64_t growth = memory.growthAfter - memory.growthBefore;
+            table.row(memory.students, QStringLiteral("memory growth over the growth run"),
+                      {mb(growth)}, QStringLiteral("≤ 2 MB"), growth <= 2 * 1024 * 1024);
+        }
     }
+    bool met = table.allMet();
+    if (plansChecked) {
+        met = met && plansClean;
+        print(QStringLiteral("no statement scans a big table: %1").arg(verdict(plansClean)));
+    }
+    print(QStringLiteral("all goals met: %1")
+              .arg(met ? QStringLiteral("yes") : QStringLiteral("no")));
     return met;
+}
+
+// Where the clock sits in the window: its ticks are not a lookup's frame.
+QRect clockRect(const Settings &settings, const Bench::School &school)
+{
+    DisplayDriver display(Bench::workingDir(settings.dataDir, school));
+    const auto *clock = display.form().findChild<QWidget *>(QStringLiteral("PaintBox"));
+    if (!clock)
+        return {};
+    return QRect(clock->mapTo(clock->window(), QPoint(0, 0)), clock->size());
 }
 
 int runAll(const Settings &settings)
@@ -593,14 +1079,17 @@ int runAll(const Settings &settings)
     QList<Bench::School> schools;
     for (const int students : settings.sizes)
         schools << Bench::cachedSchool(settings.dataDir, students);
+    const auto skipped = [&](const char *part) {
+        return settings.skip.contains(QLatin1String(part));
+    };
 
     // Query plans on the largest school.
     bool plansClean = true;
-    QStringList plansFailing;
-    if (!settings.skip.contains(QStringLiteral("plan"))) {
+    if (!skipped("plan")) {
         const Bench::School &largest = schools.back();
         print(QString());
         print(QStringLiteral("== Query plans (%1 students) ==").arg(largest.students));
+        QStringList failing;
         for (const PlanResult &plan : queryPlans(largest)) {
             print(plan.name + (plan.scans.isEmpty()
                                    ? QString()
@@ -609,106 +1098,47 @@ int runAll(const Settings &settings)
                 print(QStringLiteral("    ") + line);
             if (!plan.error.isEmpty()) {
                 print(QStringLiteral("    does not run on the demo school: ") + plan.error);
-                plansFailing << plan.name;
+                failing << plan.name;
             }
             plansClean = plansClean && plan.scans.isEmpty();
         }
         print(QStringLiteral("SCAN of ComMPerson, RegTClassRoom or DemoResult: %1")
                   .arg(plansClean ? QStringLiteral("none") : QStringLiteral("YES")));
-        if (!plansFailing.isEmpty())
+        if (!failing.isEmpty())
             print(QStringLiteral("statements that do not run on the demo school: %1")
-                      .arg(plansFailing.join(QStringLiteral(", "))));
+                      .arg(failing.join(QStringLiteral(", "))));
     }
 
-    QList<SizeResult> sizes;
-    if (!settings.skip.contains(QStringLiteral("lookups"))) {
-        for (const Bench::School &school : schools) {
+    Results results;
+    for (const Bench::School &school : schools) {
+        if (!skipped("lookups")) {
             note(QStringLiteral("lookups, %1 students ...").arg(school.students));
-            sizes << measureSize(settings, school);
+            results.sizes << measureSize(settings, school);
         }
-        printLookups(settings, sizes);
-    }
-
-    if (!settings.skip.contains(QStringLiteral("startup"))) {
-        const Bench::School &school = schools.size() > 1 ? schools.at(1) : schools.front();
-        note(QStringLiteral("start-up ..."));
-        const StartupResult startup = measureStartup(settings, school);
-        print(QString());
-        print(QStringLiteral("== Start-up to the first painted frame (%1 students, %2 runs, "
-                             "median and slowest) ==")
-                  .arg(school.students)
-                  .arg(settings.startupRuns));
-        if (!startup.ok) {
-            print(QStringLiteral("FAILED: ") + startup.error);
-        } else {
-            const auto line = [](const QString &what, const Bench::Stats &stats) {
-                print(QStringLiteral("%1 %2 %3")
-                          .arg(pad(what, 44), pad(us(stats.median), 10, true),
-                               pad(us(stats.max), 10, true)));
-            };
-            line(QStringLiteral("main() -> database open, school read"), startup.mainToConnected);
-            line(QStringLiteral("main() -> main form created"), startup.mainToForm);
-            line(QStringLiteral("main() -> shown, first frame painted"), startup.mainToPaint);
-            line(QStringLiteral("process launch -> first frame painted"), startup.launchToPaint);
+        if (!skipped("startup")) {
+            note(QStringLiteral("start-up and first lookup, %1 students ...").arg(school.students));
+            results.startup.insert(school.students, measureStartup(settings, school));
+        }
+        if (!skipped("reads")) {
+            note(QStringLiteral("file reads, %1 students ...").arg(school.students));
+            results.reads.insert(school.students, measureReads(settings, school));
         }
     }
-
-    bool growthMet = true;
-    bool anyGrowth = false;
-    if (!settings.skip.contains(QStringLiteral("memory"))) {
-        QList<MemoryResult> memory;
+    if (!skipped("x11")) {
+        note(QStringLiteral("Enter to frame on Xvfb, %1 students ...").arg(settings.x11Students));
+        results.x11 = measureX11(settings, clockRect(settings, schools.front()));
+    }
+    if (!skipped("memory")) {
         for (const Bench::School &school : schools) {
             note(QStringLiteral("memory, %1 students ...").arg(school.students));
             MemoryResult result = measurePeak(settings, school);
             if (settings.growthSizes.contains(school.students))
                 measureGrowth(settings, school, result);
-            memory << result;
-        }
-        print(QString());
-        print(QStringLiteral("== Memory (screen lookups with grab(), one process each) =="));
-        for (const MemoryResult &result : memory) {
-            if (!result.ok) {
-                print(QStringLiteral("%1 students: FAILED %2")
-                          .arg(result.students)
-                          .arg(result.error));
-                continue;
-            }
-            print(QStringLiteral("%1 students: peak RSS over %2 lookups (/usr/bin/time -v): %3")
-                      .arg(pad(QString::number(result.students), 6, true))
-                      .arg(settings.memoryLookups)
-                      .arg(mb(result.peakBytes)));
-            if (result.growthBefore > 0) {
-                const std::int64_t growth = result.growthAfter - result.growthBefore;
-                anyGrowth = true;
-                growthMet = growthMet && growth <= 2 * 1024 * 1024;
-                print(QStringLiteral("%1 students: RSS growth over %2 lookups after %3: %4 "
-                                     "(%5 -> %6; after each tenth, KB: %7)")
-                          .arg(pad(QString::number(result.students), 6, true))
-                          .arg(settings.growthLookups)
-                          .arg(settings.growthWarmUp)
-                          .arg(mb(growth), mb(result.growthBefore), mb(result.growthAfter),
-                               result.trail));
-            }
+            results.memory << result;
         }
     }
-
-    bool met = sizes.isEmpty() ? true : printGoals(sizes);
-    if (sizes.isEmpty()) {
-        print(QString());
-        print(QStringLiteral("== Goals =="));
-    }
-    if (anyGrowth) {
-        met = met && growthMet;
-        print(QStringLiteral("RSS growth over %1 lookups   goal <= 2 MB: %2")
-                  .arg(settings.growthLookups)
-                  .arg(verdict(growthMet)));
-    }
-    if (!settings.skip.contains(QStringLiteral("plan"))) {
-        met = met && plansClean;
-        print(QStringLiteral("no statement scans a big table: %1").arg(verdict(plansClean)));
-    }
-    print(QStringLiteral("all goals met: %1")
-              .arg(met ? QStringLiteral("yes") : QStringLiteral("no")));
+    printDetails(settings, results);
+    printSummary(results, !skipped("plan"), plansClean);
     return 0;
 }
 
@@ -833,15 +1263,16 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Benchmarks of the results display: lookups per school size (floor and full path), "
-        "start-up, memory, query plans."));
+        "Benchmarks of the results display: lookups per school size (statements alone, "
+        "changed-widget floor, the screen as it runs), Enter to frame on Xvfb, first lookup, file "
+        "reads per lookup, memory, query plans."));
     parser.addHelpOption();
     const QCommandLineOption dataOption(QStringLiteral("data"),
                                         QStringLiteral("Folder of the cached demo schools."),
                                         QStringLiteral("DIR"), QStringLiteral(RD_BENCH_DATA_DIR));
     const QCommandLineOption sizesOption(QStringLiteral("sizes"),
                                          QStringLiteral("School sizes, comma-separated."),
-                                         QStringLiteral("LIST"), QStringLiteral("500,5000,50000"));
+                                         QStringLiteral("LIST"), QStringLiteral("5000,50000"));
     const QCommandLineOption floorOption(QStringLiteral("floor-lookups"),
                                          QStringLiteral("Timed statement-only lookups per size."),
                                          QStringLiteral("N"), QStringLiteral("3000"));
@@ -853,14 +1284,24 @@ int main(int argc, char *argv[])
                                           QStringLiteral("N"), QStringLiteral("10000"));
     const QCommandLineOption skipOption(
         QStringLiteral("skip"),
-        QStringLiteral("Parts to leave out, comma-separated: plan, lookups, startup, memory."),
+        QStringLiteral("Parts to leave out, comma-separated: plan, lookups, startup, reads, "
+                       "x11, memory."),
         QStringLiteral("LIST"));
+    const QCommandLineOption x11Option(QStringLiteral("x11-lookups"),
+                                       QStringLiteral("Timed lookups of the real program on Xvfb."),
+                                       QStringLiteral("N"), QStringLiteral("300"));
+    const QCommandLineOption x11StudentsOption(QStringLiteral("x11-students"),
+                                               QStringLiteral("School size of the Xvfb run."),
+                                               QStringLiteral("N"), QStringLiteral("50000"));
+    const QCommandLineOption codesOption(QStringLiteral("codes"),
+                                         QStringLiteral("Codes of --child startup (internal)."),
+                                         QStringLiteral("LIST"));
     const QCommandLineOption quickOption(QStringLiteral("quick"),
                                          QStringLiteral("Fewer lookups everywhere (a smoke run)."));
     // Internal: the child processes and the profiling run.
-    const QCommandLineOption childOption(QStringLiteral("child"),
-                                         QStringLiteral("startup | lookups | growth (internal)."),
-                                         QStringLiteral("MODE"));
+    const QCommandLineOption childOption(
+        QStringLiteral("child"), QStringLiteral("startup | lookups | growth | reads (internal)."),
+        QStringLiteral("MODE"));
     const QCommandLineOption profileOption(
         QStringLiteral("profile"),
         QStringLiteral("Only COUNT screen lookups on the school of --students, no output "
@@ -894,7 +1335,7 @@ int main(int argc, char *argv[])
     parser.addOptions({snapshotOption, compareOption, dataOption, sizesOption, floorOption,
                        fullOption, growthOption, skipOption, quickOption, childOption,
                        profileOption, dirOption, studentsOption, countOption, warmUpOption,
-                       paintOption});
+                       paintOption, x11Option, x11StudentsOption, codesOption});
     parser.process(app);
 
     try {
@@ -904,6 +1345,8 @@ int main(int argc, char *argv[])
         settings.floorLookups = parser.value(floorOption).toInt();
         settings.fullLookups = parser.value(fullOption).toInt();
         settings.growthLookups = parser.value(growthOption).toInt();
+        settings.x11Lookups = parser.value(x11Option).toInt();
+        settings.x11Students = parser.value(x11StudentsOption).toInt();
         settings.skip = parser.value(skipOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (parser.isSet(quickOption)) {
             settings.floorLookups = qMin(settings.floorLookups, 500);
@@ -912,6 +1355,9 @@ int main(int argc, char *argv[])
             settings.startupRuns = 3;
             settings.memoryLookups = 300;
             settings.growthLookups = qMin(settings.growthLookups, 1000);
+            settings.readLookups = 50;
+            settings.x11Lookups = qMin(settings.x11Lookups, 100);
+            settings.x11WarmUp = 10;
         }
         const int students = parser.value(studentsOption).toInt();
         const int count = parser.value(countOption).toInt();
@@ -920,10 +1366,13 @@ int main(int argc, char *argv[])
             const QString mode = parser.value(childOption);
             const QString dir = parser.value(dirOption);
             if (mode == QLatin1String("startup"))
-                return childStartup(dir);
+                return childStartup(
+                    dir, parser.value(codesOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
             const Bench::School school = Bench::cachedSchool(settings.dataDir, students, true);
             if (mode == QLatin1String("lookups"))
                 return childLookups(school, dir, count);
+            if (mode == QLatin1String("reads"))
+                return childReads(school, dir, count);
             if (mode == QLatin1String("growth"))
                 return childGrowth(school, dir, parser.value(warmUpOption).toInt(), count);
             note(QStringLiteral("unknown child mode"));

@@ -90,7 +90,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # loaded at run time, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite (>= 6.2), libqt6sql6-odbc (>= 6.2), fonts-thai-tlwg")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc, unixodbc, cage, qt6-wayland")
+# Debian's cage ends at once when it cannot start Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc, unixodbc, cage, xwayland, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${RD_PACKAGING_DIR}/debian/conffiles
     ${RD_PACKAGING_DIR}/debian/postinst

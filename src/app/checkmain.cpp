@@ -1,14 +1,20 @@
 // results-display-check: run in the display's working directory, it checks that the display can
 // work with the database Config.ini names, and prints one line per check.
 
+#include "app/consoleinput.h"
+#include "data/adminpin.h"
+#include "data/apperror.h"
 #include "data/displaysettings.h"
+#include "data/schooldatabase.h"
 #include "doctor/databasedoctor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -40,13 +46,63 @@ void describe(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(QStringLiteral("code"),
                                         QStringLiteral("แสดงสิ่งที่จอจะแสดงเมื่อป้อนรหัสนักเรียนนี้"),
                                         QStringLiteral("CODE")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("set-admin-pin"),
+                           QStringLiteral("ตั้ง PIN ผู้ดูแล (%1 ใน Config.ini) อย่างน้อย %2 ตัวอักษร; "
+                                          "ถ้าอินพุตไม่ใช่เทอร์มินัล อ่าน PIN จากบรรทัดแรก")
+                               .arg(DisplaySettings::KioskAdminPinKey.text())
+                               .arg(AdminPin::MinLength)));
 }
 
-QString helpText(const QCommandLineParser &parser)
+void prompt(const QString &text)
 {
-    return parser.helpText() +
-           QStringLiteral("  --set-admin-pin  ตั้ง PIN ผู้ดูแลจอ kiosk (%1 ใน Config.ini)\n")
-               .arg(DisplaySettings::KioskAdminPinKey.text());
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// The PIN, asked twice at a terminal; from a pipe or a file the first line is the PIN.
+std::optional<QString> readNewPin(QString &problem)
+{
+    ConsoleInput input;
+    const QString tooShort = QStringLiteral("PIN ต้องยาว %1 ถึง %2 ตัวอักษร; ไม่ได้เปลี่ยน PIN")
+                                 .arg(AdminPin::MinLength)
+                                 .arg(AdminPin::MaxLength);
+    if (!ConsoleInput::isTerminal()) {
+        const std::optional<QString> pin = input.readLine();
+        if (!pin || !AdminPin::isAcceptable(*pin)) {
+            problem = pin ? tooShort : QStringLiteral("ไม่ได้รับ PIN จากอินพุต; ไม่ได้เปลี่ยน PIN");
+            return std::nullopt;
+        }
+        return pin;
+    }
+    prompt(QStringLiteral("PIN ผู้ดูแลใหม่: "));
+    const std::optional<QString> pin = input.readSecretLine();
+    if (!pin || !AdminPin::isAcceptable(*pin)) {
+        problem = pin ? tooShort : QStringLiteral("ไม่ได้ป้อน PIN; ไม่ได้เปลี่ยน PIN");
+        return std::nullopt;
+    }
+    prompt(QStringLiteral("ป้อน PIN อีกครั้ง: "));
+    const std::optional<QString> again = input.readSecretLine();
+    if (again != pin) {
+        problem = QStringLiteral("PIN สองครั้งไม่ตรงกัน; ไม่ได้เปลี่ยน PIN");
+        return std::nullopt;
+    }
+    return pin;
+}
+
+int setAdminPin()
+{
+    QString problem;
+    const std::optional<QString> pin = readNewPin(problem);
+    if (!pin)
+        return cannotRun(problem);
+    const QString configPath = SchoolDatabase::joinPath(
+        QDir::toNativeSeparators(QDir::currentPath()), QStringLiteral("Config.ini"));
+    AdminPin::store(configPath, AdminPin::hash(*pin));
+    print(stdout, QStringLiteral("ตั้ง PIN ผู้ดูแลแล้ว (%1 ใน %2); มีผลเมื่อเริ่มจอแสดงผลครั้งต่อไป")
+                      .arg(DisplaySettings::KioskAdminPinKey.text(), configPath));
+    return DatabaseDoctor::ExitHolds;
 }
 
 int check(const QString &code)
@@ -75,7 +131,7 @@ int main(int argc, char *argv[])
     if (!parser.parse(QCoreApplication::arguments()))
         return cannotRun(parser.errorText());
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        print(stdout, helpText(parser));
+        print(stdout, parser.helpText());
         return DatabaseDoctor::ExitHolds;
     }
     if (parser.isSet(QStringLiteral("version"))) {
@@ -86,6 +142,15 @@ int main(int argc, char *argv[])
     if (!parser.positionalArguments().isEmpty())
         return cannotRun(QStringLiteral("ไม่รู้จัก %1 (ดู --help)")
                              .arg(parser.positionalArguments().join(QLatin1Char(' '))));
+    if (parser.isSet(QStringLiteral("set-admin-pin"))) {
+        if (parser.isSet(QStringLiteral("code")))
+            return cannotRun(QStringLiteral("ใช้ --set-admin-pin กับ --code พร้อมกันไม่ได้"));
+        try {
+            return setAdminPin();
+        } catch (const AppError &error) {
+            return cannotRun(error.message());
+        }
+    }
     const QString code = parser.value(QStringLiteral("code"));
     if (parser.isSet(QStringLiteral("code")) && code.isEmpty())
         return cannotRun(QStringLiteral("--code ต้องมีรหัสนักเรียน"));

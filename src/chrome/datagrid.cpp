@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
@@ -373,6 +374,9 @@ public:
                    const GridStyle &selection,
                    const GridStyle &inactive);
     int lineHeight(const QFont &viewFont) const;
+    // Rows shorter than their text need a smaller font: each font is made to fit this height.
+    // 0 leaves the fonts as they are.
+    void setTextHeight(int pixels);
 
     void paint(QPainter *painter,
                const QStyleOptionViewItem &option,
@@ -398,12 +402,15 @@ private:
 
     const GridStyle &styleFor(const QStyleOptionViewItem &option, int row) const;
     const QStaticText &shaped(const QString &text, const QFont &font, int width) const;
+    QFont fitted(const QFont &font) const;
 
     GridStyle m_even;
     GridStyle m_odd;
     GridStyle m_selection;
     GridStyle m_inactive;
     mutable QHash<TextKey, QStaticText> m_shaped;
+    int m_textHeight = 0;
+    mutable QHash<QFont, QFont> m_fitted;
 };
 
 void DataGrid::RowDelegate::setStyles(const GridStyle &even,
@@ -425,6 +432,28 @@ int DataGrid::RowDelegate::lineHeight(const QFont &viewFont) const
             height = qMax(height, QFontMetrics(style->font).height());
     }
     return height;
+}
+
+void DataGrid::RowDelegate::setTextHeight(int pixels)
+{
+    if (pixels == m_textHeight)
+        return;
+    m_textHeight = pixels;
+    m_fitted.clear();
+}
+
+QFont DataGrid::RowDelegate::fitted(const QFont &font) const
+{
+    if (m_textHeight <= 0)
+        return font;
+    if (const auto found = m_fitted.constFind(font); found != m_fitted.constEnd())
+        return found.value();
+    QFont smaller = font;
+    int pixels = QFontInfo(font).pixelSize();
+    while (pixels > 1 && QFontMetrics(smaller).height() > m_textHeight)
+        smaller.setPixelSize(--pixels);
+    m_fitted.insert(font, smaller);
+    return smaller;
 }
 
 const GridStyle &DataGrid::RowDelegate::styleFor(const QStyleOptionViewItem &option, int row) const
@@ -455,7 +484,7 @@ void DataGrid::RowDelegate::paint(QPainter *painter,
     const GridStyle &style = styleFor(option, index.row());
     painter->save();
     painter->fillRect(option.rect, colorOr(style.background, option.palette.color(QPalette::Base)));
-    const QFont font = style.hasFont ? style.font : option.font;
+    const QFont font = fitted(style.hasFont ? style.font : option.font);
     const QRect textRect = option.rect.adjusted(CellMargin, 0, -CellMargin, 0);
     const QStaticText &text = shaped(index.data().toString(), font, textRect.width());
     const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
@@ -501,8 +530,12 @@ DataGrid::DataGrid(QWidget *parent)
     setCornerButtonEnabled(false);
     setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Nobody at a kiosk can scroll: every row must show (see applyRowHeight).
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnWidths);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyRowHeight);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::applyRowHeight);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::applyRowHeight);
     applyRowHeight();
 }
 
@@ -565,11 +598,34 @@ void DataGrid::applyColumnWidths()
         m_header->resizeSection(section, widths.at(section));
 }
 
+// Rows keep their natural height while they all fit; more rows share the viewport's height, and
+// their font shrinks to fit.
 void DataGrid::applyRowHeight()
 {
-    const int height = m_delegate->lineHeight(font()) + RowPadding;
-    verticalHeader()->setMinimumSectionSize(height);
-    verticalHeader()->setDefaultSectionSize(height);
+    const int lineHeight = m_delegate->lineHeight(font());
+    const int natural = lineHeight + RowPadding;
+    const int rows = m_model->rowCount();
+    const int available = viewport()->height();
+    int height = natural;
+    if (rows > 0 && available > 0 && qint64(rows) * natural > available)
+        height = qMax(1, available / rows);
+    // A font's line height already leaves room above and below its letters: a shrunk row gives
+    // its text all of its height, so the font shrinks no more than it must.
+    m_delegate->setTextHeight(height < natural ? height : 0);
+    QHeaderView *rowsHeader = verticalHeader();
+    rowsHeader->setMinimumSectionSize(1);
+    rowsHeader->setDefaultSectionSize(height);
+    rowsHeader->setMinimumSectionSize(height);
+    for (int row = 0; row < rows; ++row) {
+        if (rowsHeader->sectionSize(row) != height)
+            rowsHeader->resizeSection(row, height);
+    }
+    viewport()->update();
+}
+
+int DataGrid::naturalRowHeight() const
+{
+    return m_delegate->lineHeight(font()) + RowPadding;
 }
 
 void DataGrid::paintEvent(QPaintEvent *event)
@@ -592,6 +648,7 @@ void DataGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
     applyColumnWidths();
+    applyRowHeight();
 }
 
 void DataGrid::changeEvent(QEvent *event)

@@ -10,7 +10,9 @@ class QAbstractItemModel;
 
 // A read-only grid of whole rows that shows chosen fields of a source model, in its own column
 // order, with captions and widths of its own. The columns always fill the width in proportion to
-// their design widths; the user can neither resize nor move them.
+// their design widths; the user can neither resize nor move them. Every row shows without
+// scrolling: when the rows do not fit at their natural height, they share the height, with a
+// font shrunk to match.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -41,6 +43,11 @@ public:
                    const GridStyle &background);
 
     static QString emptyText();
+    // The height of a row while all rows fit: the line of text and its padding.
+    int naturalRowHeight() const;
+    // Rows shrink no lower than this while the viewport has room for it; Thai text with its
+    // marks above and below is still read at this height.
+    static constexpr int MinLegibleRowHeight = 12;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

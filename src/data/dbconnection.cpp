@@ -1,6 +1,7 @@
 #include "data/dbconnection.h"
 
 #include "data/apperror.h"
+#include "data/regularfile.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -135,8 +136,13 @@ QString DbConnection::odbcValue(const QString &value)
 bool DbConnection::isSqliteFile(const QString &path)
 {
     static const QByteArray header("SQLite format 3\0", 16);
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(header.size()) == header;
+    // Opening a FIFO would block for ever, and no driver can use a directory or a device.
+    const RegularFile::Contents contents = RegularFile::read(path, header.size());
+    if (contents.status == RegularFile::Status::NotRegular)
+        throw DatabaseError(
+            QStringLiteral("เปิดไฟล์ฐานข้อมูล %1 ไม่ได้: ไม่ใช่ไฟล์ปกติ (เป็นโฟลเดอร์ ไปป์ หรืออุปกรณ์)")
+                .arg(path));
+    return contents.status == RegularFile::Status::Read && contents.bytes == header;
 }
 
 QString DbConnection::sqlServerConnectionString() const

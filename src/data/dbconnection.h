@@ -49,6 +49,8 @@ public:
     // A value as it goes into an ODBC connection string: braced when it could end or open an
     // attribute, so no value can add one.
     static QString odbcValue(const QString &value);
+    // Whether the file starts with the SQLite header; throws DatabaseError naming the file when
+    // it exists but is not a regular file.
     static bool isSqliteFile(const QString &path);
     QString sqlServerConnectionString() const;
     QString accessConnectionString() const;

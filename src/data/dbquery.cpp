@@ -161,5 +161,11 @@ int DbQuery::toInteger(const QVariant &value)
 
 QString DbQuery::valueText(const QVariant &value)
 {
-    return value.isNull() ? QString() : value.toString();
+    if (value.isNull())
+        return QString();
+    // The database's own text of a floating-point value has 15 significant digits, so 0.1 + 0.2
+    // shows as 0.3; toString() gives the shortest round-trip form, 0.30000000000000004.
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', 15);
+    return value.toString();
 }

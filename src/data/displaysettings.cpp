@@ -1,6 +1,7 @@
 #include "data/displaysettings.h"
 
 #include "data/inifile.h"
+#include "data/regularfile.h"
 #include "data/tointor.h"
 
 #include <QDir>
@@ -75,8 +76,8 @@ DisplaySettings::FileState stateOf(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return DisplaySettings::FileState::Missing;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly))
+    // Only a regular file is opened: opening a FIFO would block for ever.
+    if (RegularFile::read(path, 0).status != RegularFile::Status::Read)
         return DisplaySettings::FileState::Unreadable;
     return DisplaySettings::FileState::Read;
 }

@@ -2,13 +2,19 @@
 
 #include "data/apperror.h"
 #include "data/codepage874.h"
+#include "data/regularfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtEndian>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <optional>
@@ -18,6 +24,10 @@ namespace {
 
 // The buffer limit of the Windows program that shares this file.
 constexpr qsizetype MaxValueLength = 2047;
+
+// A Config.ini is a few hundred bytes. Each key reads the whole file again, so a huge one (or a
+// link to /dev/zero) would take all the memory.
+constexpr qint64 MaxFileSize = 1024 * 1024;
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 const QByteArray Utf16LeBom("\xFF\xFE");
@@ -283,12 +293,22 @@ QString valueOf(const Document &doc, qsizetype index)
     return withoutQuotes(trimBlanks(line.mid(line.indexOf(u'=') + 1))).left(MaxValueLength);
 }
 
+// Nothing when the file cannot be read. A FIFO or a device would block or never end, and a huge
+// file cannot be a Config.ini: those are errors, not an absent file.
 std::optional<QByteArray> readBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Contents contents = RegularFile::read(path, MaxFileSize);
+    switch (contents.status) {
+    case RegularFile::Status::Unreadable:
         return std::nullopt;
-    return file.readAll();
+    case RegularFile::Status::NotRegular:
+        throw AppError(QString("Unable to read %1: it is not a regular file").arg(path));
+    case RegularFile::Status::Read:
+        break;
+    }
+    if (!contents.complete)
+        throw AppError(QString("Unable to read %1: it is larger than 1 MiB").arg(path));
+    return contents.bytes;
 }
 
 QByteArray dominantLineEnd(const Document &doc)
@@ -412,16 +432,39 @@ std::optional<Document> loadForWrite(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return Document{};
-    const std::optional<QByteArray> bytes = readBytes(path);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = readBytes(path);
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
     if (!bytes)
         return std::nullopt;
     return parse(*bytes);
 }
 
+bool syncToDisk(QSaveFile &file)
+{
+#ifdef Q_OS_WIN
+    return _commit(file.handle()) == 0;
+#else
+    return fsync(file.handle()) == 0;
+#endif
+}
+
+// QSaveFile::commit() renames the new file over the old one even when its buffered bytes never
+// reached the disk (a full disk, a file-size limit): every step is checked before it may.
 bool save(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file) ||
+        file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 AppError writeFailure(const QString &path)

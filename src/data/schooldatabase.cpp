@@ -98,12 +98,8 @@ void SchoolDatabase::applyConnectionSettings()
 QString SchoolDatabase::readParam(int paramId, int paramIndex)
 {
     QString result;
-    if (m_queryParam->isActive())
-        m_queryParam->close();
-    m_queryParam->setParam(0, paramId);
-    m_queryParam->setParam(1, paramIndex);
     try {
-        m_queryParam->open();
+        m_queryParam->open({paramId, paramIndex});
         if (!m_queryParam->isEmpty())
             result = m_queryParam->fieldAsString(QStringLiteral("ParamValue"));
         m_queryParam->close();

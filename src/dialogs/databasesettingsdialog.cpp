@@ -118,20 +118,12 @@ void DatabaseSettingsDialog::saveSettings()
 
 void DatabaseSettingsDialog::writeParam(int paramId, int paramIndex, const QString &value)
 {
-    if (m_queryParam->isActive())
-        m_queryParam->close();
-    m_queryParam->setParam(0, paramId);
-    m_queryParam->setParam(1, paramIndex);
     try {
-        m_queryParam->open();
+        m_queryParam->open({paramId, paramIndex});
         if (!m_queryParam->isEmpty()) {
             const QVariant oldValue = m_queryParam->field(QStringLiteral("ParamValue"));
-            m_updateParam->setParam(0, value);
-            m_updateParam->setParam(1, paramId);
-            m_updateParam->setParam(2, paramIndex);
-            m_updateParam->setParam(3, oldValue);
-            m_updateParam->setParam(4, oldValue.isNull() ? 1 : 0);
-            m_updateParam->execute();
+            m_updateParam->execute(
+                {value, paramId, paramIndex, oldValue, oldValue.isNull() ? 1 : 0});
         }
         m_queryParam->close();
     } catch (...) {
@@ -156,6 +148,7 @@ void DatabaseSettingsDialog::browseAccessFile()
                            QStringLiteral("Microsoft Access Files 2007 (*.accdb)"),
                            QStringLiteral("SQLite (*.sqlite *.db)")});
     dialog.setDefaultSuffix(QStringLiteral("mdb"));
+    dialog.setOption(QFileDialog::ReadOnly); // no renaming, deleting or new folders from a kiosk
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         m_ui->EditMSAccessFile->setText(
             QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));

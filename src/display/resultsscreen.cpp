@@ -3,11 +3,15 @@
 #include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
 #include "chrome/windowactivator.h"
+#include "data/adminpin.h"
 #include "data/errorguard.h"
 #include "data/readtransaction.h"
 #include "data/schooldatabase.h"
 #include "data/tointor.h"
+#include "dialogs/adminpindialog.h"
 #include "dialogs/databasesettingsdialog.h"
+#include "display/keypreview.h"
+#include "results/settingsaccess.h"
 #include "results/subjecttablemodel.h"
 #include "ui_resultsscreen.h"
 
@@ -138,9 +142,7 @@ bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)
     if (watched != (focus ? focus : this) || (focus && focus->window() != this))
         return false;
     const auto *keyEvent = static_cast<QKeyEvent *>(event);
-    QString text = keyEvent->text();
-    if (text.isEmpty() && (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter))
-        text = CodeEntry::CarriageReturn;
+    const QString text = KeyPreview::typedText(*keyEvent);
     ErrorGuard::run([&] {
         for (const QChar key : text)
             typeCharacter(key);
@@ -250,6 +252,8 @@ void ResultsScreen::openSettings()
 {
     if (m_settingsGate && !m_settingsGate())
         return;
+    if (!admitToSettings(m_kiosk || m_schoolDb.settings().kioskEnabled))
+        return;
     auto *dialog = new DatabaseSettingsDialog(m_schoolDb, this);
     if (m_kiosk) {
         dialog->finishWithKeys();
@@ -314,6 +318,33 @@ void ResultsScreen::databaseOpened()
     setSchoolName(m_schoolDb.schoolName());
     setStatus(QString());
     startSession();
+}
+
+// A wrong PIN opens nothing; MaxFailures of them in a row keep the menu shut for a while.
+bool ResultsScreen::admitToSettings(bool kiosk)
+{
+    const QString storedPin = m_schoolDb.settings().kioskAdminPin;
+    switch (settingsAccess(kiosk, storedPin)) {
+    case SettingsAccess::Open:
+        return true;
+    case SettingsAccess::Closed:
+        return false;
+    case SettingsAccess::AskPin:
+        break;
+    }
+    if (m_pinLockout.isLocked())
+        return false;
+    auto *prompt = new AdminPinDialog(this);
+    prompt->setIdleTimeOut(timeOut());
+    const std::optional<QString> pin = prompt->ask();
+    if (!pin)
+        return false;
+    if (!AdminPin::verify(*pin, storedPin)) {
+        m_pinLockout.recordFailure();
+        return false;
+    }
+    m_pinLockout.recordSuccess();
+    return true;
 }
 
 void ResultsScreen::idleTick()

@@ -3,6 +3,7 @@
 #include "chrome/skinnedmainwindow.h"
 #include "results/codeentry.h"
 #include "results/idlecountdown.h"
+#include "results/pinlockout.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 
@@ -69,6 +70,7 @@ public:
     int idleCount() const { return m_idle.count(); }
     int currentPersonId() const { return m_pager.currentPersonId(); }
     int currentCurriculumId() const { return m_currentCurriculumId; }
+    PinLockout &pinLockout() { return m_pinLockout; }
 
 protected:
     Ui::ResultsScreen &content() const { return *m_ui; }
@@ -88,6 +90,8 @@ private:
     void setUpStatusLine(QWidget *content);
     void shareTranscriptWidth();
     void showStatusText();
+    // The administrator PIN gate in front of the settings dialog.
+    bool admitToSettings(bool kiosk);
 
     SchoolDatabase &m_schoolDb;
     std::unique_ptr<Ui::ResultsScreen> m_ui;
@@ -102,6 +106,7 @@ private:
     WindowActivator *m_activator;
     SettingsGate m_settingsGate;
     QString m_statusText;
+    PinLockout m_pinLockout;
     int m_currentCurriculumId = -1;
     bool m_kiosk = false;
     bool m_waitingForDatabase = false;

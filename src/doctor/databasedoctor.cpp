@@ -3,6 +3,7 @@
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
 #include "data/displaysettings.h"
+#include "data/regularfile.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
 #include "data/tointor.h"
@@ -319,6 +320,8 @@ void DatabaseDoctor::describeEngine()
             text =
                 QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (%2=%3)")
                     .arg(file, DisplaySettings::ProviderKey.name, DisplaySettings::AccessProvider);
+        else if (RegularFile::isIrregular(file))
+            text = QStringLiteral("ฐานข้อมูล: %1 ไม่ใช่ไฟล์ปกติ").arg(file);
         else if (DbConnection::isSqliteFile(file))
             text = QStringLiteral("ฐานข้อมูล: ไฟล์ SQLite %1").arg(file);
         else
@@ -500,7 +503,9 @@ void DatabaseDoctor::showPerson(const QString &code)
         head +=
             QStringLiteral(" (จาก %1: จอแสดงผลใช้ %2 ตัวท้าย)").arg(m_studentCode).arg(m_codeLength);
     if (!student) {
-        add(QStringLiteral("show"), Status::Fails, head + QStringLiteral(": ไม่พบ จอแสดงผลจะว่าง"));
+        // A code nobody has is an answer, not a fault of the database.
+        add(QStringLiteral("show"), Status::Note,
+            head + QStringLiteral(": ไม่พบนักเรียนรหัสนี้ในปีการศึกษานี้ จอแสดงผลจะว่าง"));
         return;
     }
     if (student->matchingRows > 1)

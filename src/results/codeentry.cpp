@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 void CodeEntry::setCodeLength(int length)
 {
     m_codeLength = length;
@@ -9,7 +11,14 @@ void CodeEntry::setCodeLength(int length)
 
 std::optional<QString> CodeEntry::type(QChar key)
 {
-    if (key != CarriageReturn) {
+    const bool afterCarriageReturn = std::exchange(m_afterCarriageReturn, key == CarriageReturn);
+    // The LF of a scanner's CR LF is the same end of code, not a second, empty one.
+    if (key == LineFeed && afterCarriageReturn)
+        return std::nullopt;
+    // X11's Delete key gives DEL, which no code holds.
+    if (key == Delete)
+        return std::nullopt;
+    if (key != CarriageReturn && key != LineFeed) {
         m_buffer.append(key);
         keepLastCharacters();
         return std::nullopt;

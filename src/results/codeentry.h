@@ -4,13 +4,15 @@
 
 #include <optional>
 
-// The student code as it is typed or scanned: a carriage return ends it, and only its last
-// codeLength characters count. The code stays until clear(), so Enter alone after a failed
-// lookup tries the same code again.
+// The student code as it is typed or scanned: a carriage return or a line feed ends it (a CR
+// LF pair ends it once), and only its last codeLength characters count. The code stays until
+// clear(), so Enter alone after a failed lookup tries the same code again.
 class CodeEntry
 {
 public:
     static constexpr QChar CarriageReturn{13};
+    static constexpr QChar LineFeed{10};
+    static constexpr QChar Delete{0x7F};
 
     void setCodeLength(int length);
     int codeLength() const { return m_codeLength; }
@@ -25,4 +27,5 @@ private:
 
     QString m_buffer;
     int m_codeLength = 5;
+    bool m_afterCarriageReturn = false;
 };

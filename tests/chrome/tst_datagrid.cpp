@@ -158,7 +158,9 @@ private slots:
     void isReadOnlyWholeRowGrid();
     void columnsFillViewport_data();
     void columnsFillViewport();
-    void columnsMakeRoomForScrollBar();
+    void manyRowsNeedNoScrollBar();
+    void everyRowShows_data();
+    void everyRowShows();
     void rowAndHeaderHeights();
     void headerDrawsBackgroundPictureAndCaptions();
     void rowsAlternate();
@@ -218,7 +220,7 @@ void TestDataGrid::isReadOnlyWholeRowGrid()
     QVERIFY(!m_grid->isSortingEnabled());
     QCOMPARE(m_grid->focusPolicy(), Qt::ClickFocus);
     QCOMPARE(m_grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(m_grid->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCOMPARE(m_grid->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     const QHeaderView *header = m_grid->horizontalHeader();
     QVERIFY(!header->sectionsMovable());
     QVERIFY(!header->sectionsClickable());
@@ -256,16 +258,67 @@ void TestDataGrid::columnsFillViewport()
     QTRY_COMPARE(sum(columnWidths(*m_grid)), width + 21);
 }
 
-void TestDataGrid::columnsMakeRoomForScrollBar()
+// Nobody at a kiosk can scroll: the columns keep the whole width, whatever the rows.
+void TestDataGrid::manyRowsNeedNoScrollBar()
 {
     showGrid(100, QSize(379, 120));
-    QTRY_VERIFY(m_grid->verticalScrollBar()->isVisible());
-    QVERIFY(m_grid->viewport()->width() < 379);
-    QTRY_COMPARE(sum(columnWidths(*m_grid)), m_grid->viewport()->width());
+    QVERIFY(!m_grid->verticalScrollBar()->isVisible());
+    QCOMPARE(m_grid->viewport()->width(), 379);
+    QCOMPARE(columnWidths(*m_grid), (QList<int>{50, 241, 51, 37}));
+    const int last = m_grid->model()->rowCount() - 1;
+    QVERIFY(m_grid->rowViewportPosition(last) + m_grid->rowHeight(last) <=
+            m_grid->viewport()->height());
 
     m_source->removeRows(2, 98);
-    QTRY_VERIFY(!m_grid->verticalScrollBar()->isVisible());
-    QTRY_COMPARE(columnWidths(*m_grid), (QList<int>{50, 241, 51, 37}));
+    QCOMPARE(m_grid->rowHeight(1), m_grid->naturalRowHeight());
+    QCOMPARE(columnWidths(*m_grid), (QList<int>{50, 241, 51, 37}));
+}
+
+void TestDataGrid::everyRowShows_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("legible");
+
+    // The height of a transcript box on the results screen: 16 rows fit at the natural height.
+    const int screenBox = 19 + 367;
+    QTest::newRow("16 subjects") << 16 << screenBox << true;
+    QTest::newRow("20 subjects") << 20 << screenBox << true;
+    QTest::newRow("30 subjects") << 30 << screenBox << true;
+    // Below the legible minimum the rows still all show, smaller.
+    QTest::newRow("30 subjects, smaller box") << 30 << screenBox * 3 / 4 << false;
+    QTest::newRow("100 subjects") << 100 << screenBox << false;
+}
+
+// Rows 17 and up of a long term were below a scroll bar. Every row now lies inside the
+// viewport, with a font that still fits its row.
+void TestDataGrid::everyRowShows()
+{
+    QFETCH(int, rows);
+    QFETCH(int, height);
+    QFETCH(bool, legible);
+    showGrid(rows, QSize(379, 19 + 16 * 22));
+    m_window->resize(379, height);
+    QTRY_COMPARE(m_grid->height(), height);
+
+    QVERIFY(!m_grid->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(m_grid->verticalScrollBar()->maximum(), 0);
+    const QRect viewport = m_grid->viewport()->rect();
+    for (int row = 0; row < rows; ++row) {
+        const QRect cell = m_grid->visualRect(m_grid->model()->index(row, 1));
+        QVERIFY2(viewport.contains(cell), qPrintable(QString::number(row)));
+        if (legible)
+            QVERIFY2(cell.height() >= DataGrid::MinLegibleRowHeight,
+                     qPrintable(QString::number(cell.height())));
+    }
+    QVERIFY(m_grid->rowHeight(0) <= m_grid->naturalRowHeight());
+    // The text shrinks with the row: each row shows ink of its own.
+    const QImage image = grabbed(*m_grid);
+    for (int row = 0; row < rows; ++row) {
+        const QColor ink = row % 2 == 0 ? EvenText : OddText;
+        QVERIFY2(countPixels(image, rowBand(*m_grid, row), ink) > 0,
+                 qPrintable(QString::number(row)));
+    }
 }
 
 void TestDataGrid::rowAndHeaderHeights()

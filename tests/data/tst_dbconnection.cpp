@@ -1,7 +1,9 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
 #include "schoolfixture.h"
+#include "watchdog.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -92,6 +95,8 @@ private slots:
     void sqliteFileOpensWithEmbeddedEngine();
     void otherAccessFiles_data();
     void otherAccessFiles();
+    void irregularDatabaseFiles_data();
+    void irregularDatabaseFiles();
     void freeTdsClosedPortFailsAtOnce();
     void freeTdsSilentServerTimesOut();
 };
@@ -229,6 +234,42 @@ void TestDbConnection::otherAccessFiles()
 #ifndef Q_OS_WIN
     if (!content.isNull())
         QVERIFY2(failure.contains(QLatin1String("Windows")), qPrintable(failure));
+#endif
+}
+
+void TestDbConnection::irregularDatabaseFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("link to /dev/zero") << "devzero";
+    QTest::newRow("folder") << "folder";
+}
+
+// A FIFO as the database file blocked the open for ever, before any window showed.
+void TestDbConnection::irregularDatabaseFiles()
+{
+    QFETCH(QString, kind);
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs and /dev/zero are Unix files");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("QUIMADB.mdb"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind == QLatin1String("devzero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    DbConnection connection;
+    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setDatabaseName(path);
+
+    const Watchdog watchdog("opening a database file that is no regular file");
+    QCOMPARE(
+        openFailure(connection),
+        QStringLiteral("เปิดไฟล์ฐานข้อมูล %1 ไม่ได้: ไม่ใช่ไฟล์ปกติ (เป็นโฟลเดอร์ ไปป์ หรืออุปกรณ์)").arg(path));
+    QVERIFY(!connection.isConnected());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, DbConnection::isSqliteFile(path));
 #endif
 }
 

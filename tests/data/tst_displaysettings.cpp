@@ -1,5 +1,7 @@
 #include "data/apperror.h"
 #include "data/displaysettings.h"
+#include "filesizelimit.h"
+#include "watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -88,6 +91,7 @@ private slots:
     void writeCreatesOwnerOnlyFile();
     void writeRoundTrip();
     void unwritableThrows();
+    void fullDiskKeepsTheFile();
 };
 
 // The defaults the program has always used: a school's Config.ini may leave any key out.
@@ -213,6 +217,13 @@ void TestDisplaySettings::fileState_data()
                               << "อ่าน Config.ini ไม่ได้ (#)";
     QTest::newRow("mode 0000") << "mode0000" << int(Settings::FileState::Unreadable)
                                << "อ่าน Config.ini ไม่ได้ (#)";
+#ifdef Q_OS_UNIX
+    // Opening a FIFO to look at it blocked the start for ever.
+    QTest::newRow("a FIFO") << "fifo" << int(Settings::FileState::Unreadable)
+                            << "อ่าน Config.ini ไม่ได้ (#)";
+    QTest::newRow("a link to /dev/zero")
+        << "devzero" << int(Settings::FileState::Unreadable) << "อ่าน Config.ini ไม่ได้ (#)";
+#endif
 }
 
 void TestDisplaySettings::fileState()
@@ -230,7 +241,14 @@ void TestDisplaySettings::fileState()
         QVERIFY(writeFile(path, "[Database]\nProvider=MSSQL\n"));
     if (kind == QLatin1String("mode0000"))
         QVERIFY(QFile::setPermissions(path, {}));
+#ifdef Q_OS_UNIX
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind == QLatin1String("devzero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+#endif
 
+    const Watchdog watchdog("reading a Config.ini that is no regular file");
     const Settings settings = Settings::read(path);
     problem.replace(QLatin1Char('@'), QDir::toNativeSeparators(dir.path()));
     problem.replace(QLatin1Char('#'), path);
@@ -319,6 +337,35 @@ void TestDisplaySettings::unwritableThrows()
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
     QVERIFY(QDir().mkpath(path));
     QVERIFY_THROWS_EXCEPTION(AppError, Settings().write(path));
+}
+
+// The dialog's save stops at the first key that cannot be written, and the file stays as it was.
+void TestDisplaySettings::fullDiskKeepsTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    const QByteArray before = "[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\n"
+                              "Database File=QUIMADB.mdb\r\n[MSSQL]\r\nUser ID=sa\r\n";
+    QVERIFY(writeFile(path, before));
+    Settings settings;
+    settings.provider = QStringLiteral("MSSQL");
+    settings.server = QStringLiteral("SCHOOL-SRV");
+    settings.userId = QStringLiteral("teacher");
+
+    QString message;
+    {
+        const FileSizeLimit limit(before.size() / 2);
+        QVERIFY(limit.isActive());
+        try {
+            settings.write(path);
+        } catch (const AppError &error) {
+            message = error.message();
+        }
+    }
+    QCOMPARE(message, QStringLiteral("Unable to write to %1").arg(path));
+    QCOMPARE(fileContent(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral("Config.ini")});
 }
 
 QTEST_GUILESS_MAIN(TestDisplaySettings)

@@ -1,18 +1,25 @@
 #include "data/apperror.h"
 #include "data/codepage874.h"
 #include "data/inifile.h"
+#include "filesizelimit.h"
+#include "watchdog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 enum class FileKind { Contents, Missing, Directory };
 Q_DECLARE_METATYPE(FileKind)
+
+enum class IrregularKind { Fifo, LinkToDevZero, Directory, TooLarge };
+Q_DECLARE_METATYPE(IrregularKind)
 
 enum class FailureKind {
     MissingDirectory,
@@ -158,6 +165,22 @@ void addWrite(const char *name,
     QTest::newRow(name) << FileKind::Contents << before << section << key << value << expected;
 }
 
+bool prepareIrregular(IrregularKind kind, const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    switch (kind) {
+    case IrregularKind::Fifo:
+        return ::mkfifo(native.constData(), 0600) == 0;
+    case IrregularKind::LinkToDevZero:
+        return QFile::link("/dev/zero", path);
+    case IrregularKind::Directory:
+        return QDir().mkpath(path);
+    case IrregularKind::TooLarge:
+        return writeBytes(path, RealConfig + QByteArray(1024 * 1024, ';'));
+    }
+    return false;
+}
+
 } // namespace
 
 class TestIniFile : public QObject
@@ -168,10 +191,15 @@ private slots:
     void readString_data();
     void readString();
     void readUnreadableFileGivesDefault();
+    void irregularFileIsAnError_data();
+    void irregularFileIsAnError();
+    void largestFileReads();
     void writeString_data();
     void writeString();
     void writeFailureThrows_data();
     void writeFailureThrows();
+    void failedWriteKeepsTheFile_data();
+    void failedWriteKeepsTheFile();
     void roundTrip_data();
     void roundTrip();
     void codePage874Byte_data();
@@ -278,8 +306,6 @@ void TestIniFile::readString_data()
     addRead("real: Password", RealConfig, "MSSQL", "Password", "");
     QTest::newRow("missing file") << FileKind::Missing << QByteArray() << "S"
                                   << "Key" << Default;
-    QTest::newRow("path is a directory") << FileKind::Directory << QByteArray() << "S"
-                                         << "Key" << Default;
 }
 
 void TestIniFile::readString()
@@ -309,6 +335,62 @@ void TestIniFile::readUnreadableFileGivesDefault()
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
 
     QCOMPARE(IniFile(path).readString("S", "Key", Default), Default);
+}
+
+void TestIniFile::irregularFileIsAnError_data()
+{
+    QTest::addColumn<IrregularKind>("kind");
+    QTest::addColumn<QString>("reason");
+
+    const QString notRegular = QStringLiteral("it is not a regular file");
+    QTest::newRow("FIFO") << IrregularKind::Fifo << notRegular;
+    QTest::newRow("link to /dev/zero") << IrregularKind::LinkToDevZero << notRegular;
+    QTest::newRow("directory") << IrregularKind::Directory << notRegular;
+    QTest::newRow("over 1 MiB") << IrregularKind::TooLarge
+                                << QStringLiteral("it is larger than 1 MiB");
+}
+
+// A FIFO blocked the program's start for ever, and /dev/zero read until memory ran out. Writing
+// must not touch them either.
+void TestIniFile::irregularFileIsAnError()
+{
+    QFETCH(IrregularKind, kind);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    QVERIFY(prepareIrregular(kind, path));
+    const QFileInfo before(path);
+
+    Watchdog watchdog("reading or writing a Config.ini that is no regular file");
+    IniFile ini(path);
+    try {
+        ini.readString("Database", "Provider", Default);
+        QFAIL("readString did not throw");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QString("Unable to read %1: %2").arg(path, reason));
+    }
+    try {
+        ini.writeString("Database", "Provider", "MSAccess");
+        QFAIL("writeString did not throw");
+    } catch (const AppError &error) {
+        QCOMPARE(error.message(), QString("Unable to write to %1").arg(path));
+    }
+    const QFileInfo after(path);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.size(), before.size());
+}
+
+void TestIniFile::largestFileReads()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    QVERIFY(writeBytes(path, RealConfig + QByteArray(1024 * 1024 - RealConfig.size(), ';')));
+
+    QCOMPARE(IniFile(path).readString("MSSQL", "User ID", Default), QString("sa"));
 }
 
 void TestIniFile::writeString_data()
@@ -509,6 +591,66 @@ void TestIniFile::writeFailureThrows()
     }
     if (needsPermissions)
         QCOMPARE(ini.readString("S", "First", Default), QString("1"));
+}
+
+void TestIniFile::failedWriteKeepsTheFile_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("same length") << "MSSQL"
+                                 << "User ID"
+                                 << "xy";
+    QTest::newRow("shorter") << "MSSQL"
+                             << "Database Server"
+                             << "S";
+    QTest::newRow("longer") << "MSSQL"
+                            << "Password"
+                            << "secret";
+    QTest::newRow("new key") << "MSSQL"
+                             << "ODBC Driver"
+                             << "FreeTDS";
+    QTest::newRow("new section") << "Kiosk"
+                                 << "Enabled"
+                                 << "1";
+}
+
+// On a full disk the new file could not be written, and the empty file replaced Config.ini.
+// A file-size limit below the file's size fails the write the same way.
+void TestIniFile::failedWriteKeepsTheFile()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Config.ini");
+    QVERIFY(writeBytes(path, RealConfig));
+    IniFile ini(path);
+
+    bool threw = false;
+    QString message;
+    {
+        const FileSizeLimit limit(RealConfig.size() / 2);
+        QVERIFY(limit.isActive());
+        try {
+            ini.writeString(section, key, value);
+        } catch (const AppError &error) {
+            threw = true;
+            message = error.message();
+        }
+    }
+    QVERIFY(threw);
+    QCOMPARE(message, QString("Unable to write to %1").arg(path));
+    QCOMPARE(readBytes(path), RealConfig);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{"Config.ini"});
+
+    // Without the limit the same write goes through.
+    ini.writeString(section, key, value);
+    QCOMPARE(ini.readString(section, key, Default), value);
 }
 
 void TestIniFile::roundTrip_data()

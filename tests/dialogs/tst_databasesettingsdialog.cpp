@@ -4,6 +4,7 @@
 #include "data/schooldatabase.h"
 #include "dialogdriver.h"
 #include "dialogs/databasesettingsdialog.h"
+#include "filesizelimit.h"
 #include "schoolfixture.h"
 
 #include <QDir>
@@ -99,6 +100,7 @@ private slots:
     void paramsInPlainDigits_data();
     void paramsInPlainDigits();
     void unwritableConfigKeepsDialogOpen();
+    void fullDiskKeepsConfigAndSaysSo();
     void cancelAndCloseSaveNothing_data();
     void cancelAndCloseSaveNothing();
     void paramWritesWithoutDatabaseAreDropped();
@@ -361,6 +363,30 @@ void TestDbConfig::unwritableConfigKeepsDialogOpen()
     QCOMPARE(closes, 0);
     QCOMPARE(m_errors,
              QStringList{QStringLiteral("Unable to write to %1").arg(m_schoolDb->configPath())});
+    QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
+}
+
+// A full disk emptied Config.ini and said nothing.
+void TestDbConfig::fullDiskKeepsConfigAndSaysSo()
+{
+    const QByteArray before = "[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\n"
+                              "Database File=QUIMADB.mdb\r\n[MSSQL]\r\nUser ID=sa\r\n";
+    connect({"2, 1, '60'"}, before);
+    const bool saved = run([&](DatabaseSettingsDialog *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("EditDBTypeSql"))->setChecked(true);
+        setText(dialog, "EditMSServerName", QStringLiteral("SCHOOL-SRV"));
+        {
+            const FileSizeLimit limit(before.size() / 2);
+            QVERIFY(limit.isActive());
+            DialogDriver::click(dialog, "BtnOk");
+        }
+        QVERIFY(dialog->isVisible());
+        DialogDriver::click(dialog, "BtnCancel");
+    });
+    QVERIFY(saved); // OK had already said so
+    QCOMPARE(m_errors,
+             QStringList{QStringLiteral("Unable to write to %1").arg(m_schoolDb->configPath())});
+    QCOMPARE(fileContent(m_schoolDb->configPath()), before);
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 

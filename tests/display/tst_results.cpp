@@ -1,4 +1,5 @@
 #include "chrome/datagrid.h"
+#include "chrome/engravedlabel.h"
 #include "data/apperror.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
@@ -6,10 +7,14 @@
 #include "display/resultsscreen.h"
 #include "sampleschool.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -61,6 +66,33 @@ void enter(ResultsScreen &form, const QString &code)
     form.typeCharacter(Enter);
 }
 
+// One key press as a platform reports it.
+struct Stroke
+{
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+using Strokes = QList<Stroke>;
+
+Strokes characters(const QString &text)
+{
+    Strokes strokes;
+    for (const QChar c : text)
+        strokes.append({Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c)});
+    return strokes;
+}
+
+const Stroke Return{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+const Stroke CtrlJ{Qt::Key_J, Qt::ControlModifier, QStringLiteral("\n")};
+// X11 gives the Delete key the DEL character.
+const Stroke X11Delete{Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f")};
+
+Stroke keypad(Qt::Key key, const QString &text = {})
+{
+    return {key, Qt::KeypadModifier, text};
+}
+
 // Counts the key presses that reach one widget.
 class KeyCounter : public QObject
 {
@@ -77,6 +109,8 @@ protected:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Stroke)
 
 class TestResults : public QObject
 {
@@ -98,12 +132,19 @@ private slots:
     void keysThroughFocusedGrid();
     void keysWithNothingFocused();
     void keysOfAnotherWindow();
+    void keysTypeTheCode_data();
+    void keysTypeTheCode();
+    void keysEndTheCode_data();
+    void keysEndTheCode();
 
     void clearDisplay();
     void headerOfAStudent();
     void unknownCodeKeepsGridsAndPaging();
 
-    void transcriptOrder();
+    void gridShowsTheTerm();
+    void screenReaderSeesEveryText();
+    void longTermShowsEverySubject_data();
+    void longTermShowsEverySubject();
 
     void idleReset_data();
     void idleReset();
@@ -122,6 +163,7 @@ private:
     QStringList cells1() const { return firstColumn(grid("GridTranscript1")); }
     QStringList cells2() const { return firstColumn(grid("GridTranscript2")); }
     int id(const QString &code) const { return m_ids.value(code, -1); }
+    void press(const Strokes &strokes);
     void verifyAllLabelsEmpty() const;
 
     std::unique_ptr<SampleSchool> m_sample;
@@ -439,6 +481,100 @@ void TestResults::keysOfAnotherWindow()
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
 }
 
+// Through the window's key events, as QTest::keyClick sends them, with the text the platform
+// gives.
+void TestResults::press(const Strokes &strokes)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get();
+    for (const Stroke &stroke : strokes)
+        QTest::sendKeyEvent(QTest::Click, target, stroke.key, stroke.text, stroke.modifiers);
+}
+
+void TestResults::keysTypeTheCode_data()
+{
+    QTest::addColumn<Strokes>("strokes");
+    QTest::addColumn<QString>("buffer");
+
+    QTest::newRow("digits") << characters("12345") << "12345";
+    QTest::newRow("Delete is no character")
+        << (characters("0000") << X11Delete << characters("1")) << "00001";
+    const Strokes silent{{Qt::Key_Delete, Qt::NoModifier, {}},
+                         {Qt::Key_Insert, Qt::NoModifier, {}},
+                         {Qt::Key_Home, Qt::NoModifier, {}},
+                         {Qt::Key_End, Qt::NoModifier, {}},
+                         {Qt::Key_PageUp, Qt::NoModifier, {}},
+                         {Qt::Key_PageDown, Qt::NoModifier, {}},
+                         {Qt::Key_Left, Qt::NoModifier, {}},
+                         {Qt::Key_Right, Qt::NoModifier, {}},
+                         {Qt::Key_Up, Qt::NoModifier, {}},
+                         {Qt::Key_Down, Qt::NoModifier, {}},
+                         {Qt::Key_F1, Qt::NoModifier, {}},
+                         {Qt::Key_F12, Qt::NoModifier, {}},
+                         X11Delete};
+    QTest::newRow("keys without a character on Windows")
+        << (characters("1") << silent << characters("2")) << "12";
+    // A kiosk compositor starts with NumLock off.
+    QTest::newRow("keypad, NumLock off")
+        << Strokes{keypad(Qt::Key_Insert),   keypad(Qt::Key_End),   keypad(Qt::Key_Down),
+                   keypad(Qt::Key_PageDown), keypad(Qt::Key_Left),  keypad(Qt::Key_Clear),
+                   keypad(Qt::Key_Right),    keypad(Qt::Key_Home),  keypad(Qt::Key_Up),
+                   keypad(Qt::Key_PageUp),   keypad(Qt::Key_Delete)}
+        << "0123456789.";
+    QTest::newRow("keypad Delete with DEL, NumLock off")
+        << Strokes{keypad(Qt::Key_Delete, QStringLiteral("\x7f"))} << ".";
+    Strokes numLockOn;
+    for (int digit = 0; digit <= 9; ++digit)
+        numLockOn << keypad(Qt::Key(Qt::Key_0 + digit), QString::number(digit));
+    numLockOn << keypad(Qt::Key_Period, QStringLiteral("."));
+    QTest::newRow("keypad, NumLock on") << numLockOn << "0123456789.";
+}
+
+void TestResults::keysTypeTheCode()
+{
+    QFETCH(Strokes, strokes);
+    QFETCH(QString, buffer);
+    m_school->setParam(2, 2, QStringLiteral("40"));
+    ResultsScreen &form = open();
+
+    press(strokes);
+    QCOMPARE(form.codeBuffer(), buffer);
+}
+
+void TestResults::keysEndTheCode_data()
+{
+    QTest::addColumn<Strokes>("strokes");
+
+    const auto code = [] { return characters("12345"); };
+    QTest::newRow("Return") << (code() << Return);
+    QTest::newRow("Return without text") << (code() << Stroke{Qt::Key_Return, Qt::NoModifier, {}});
+    QTest::newRow("keypad Enter") << (code() << keypad(Qt::Key_Enter, QStringLiteral("\r")));
+    QTest::newRow("keypad Enter without text") << (code() << keypad(Qt::Key_Enter));
+    QTest::newRow("LF (Ctrl+J)") << (code() << CtrlJ);
+    QTest::newRow("LF of a scanner") << (code() << Stroke{Qt::Key_unknown, Qt::NoModifier, "\n"});
+    QTest::newRow("CR LF") << (code() << Return << CtrlJ);
+    QTest::newRow("Delete in the code")
+        << (characters("1234") << X11Delete << characters("5") << Return);
+    QTest::newRow("keypad, NumLock off")
+        << Strokes{keypad(Qt::Key_End),  keypad(Qt::Key_Down),  keypad(Qt::Key_PageDown),
+                   keypad(Qt::Key_Left), keypad(Qt::Key_Clear), keypad(Qt::Key_Enter, "\r")};
+}
+
+// Exactly one lookup: a second one would show the next page or, for an empty code, nobody.
+void TestResults::keysEndTheCode()
+{
+    QFETCH(Strokes, strokes);
+    ResultsScreen &form = open();
+
+    press(strokes);
+    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The student
 
@@ -508,46 +644,119 @@ void TestResults::unknownCodeKeepsGridsAndPaging()
 // ---------------------------------------------------------------------------------------------
 // Terms, two at a time
 
-void TestResults::transcriptOrder()
+// The grid shows the subject rows of the term in its four columns.
+void TestResults::gridShowsTheTerm()
 {
-    const int wichai = id(QStringLiteral("45678"));
-    const auto line = [&](int type, int group, const char *code, double credits,
-                          const char *grade) {
-        TranscriptLine l;
-        l.personId = wichai;
-        l.curriculumId = m_lower;
-        l.academicYear = 2569;
-        l.termId = 1;
-        l.termName = ResultsFixture::termName(1);
-        l.subjectTypeId = type;
-        l.subjectGroupId = group;
-        l.subjectCode = QString::fromUtf8(code);
-        l.subjectName = QStringLiteral("วิชา") + l.subjectCode;
-        l.credits = credits;
-        l.grade = QString::fromUtf8(grade);
-        m_school->addLine(l);
-    };
-    line(2, 1, "ก20201", 0.5, "ผ");
-    line(1, 8, "อ22101", 1.0, "3.5");
-    line(1, 1, "ท22102", 1.5, "4");
-    line(1, 1, "ท22101", 1.5, "2");
-    line(1, 2, "ค22101", 1.0, "1");
-    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
     ResultsScreen &form = open();
-
-    enter(form, QStringLiteral("45678"));
-    QCOMPARE(cells1(), (QStringList{"ท22101", "ท22102", "ค22101", "อ22101", "ก20201"}));
+    enter(form, QStringLiteral("12345"));
     const QAbstractItemModel *model = grid("GridTranscript1")->model();
+    QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->columnCount(), 4);
-    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("วิชาท22101"));
-    QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("1.5"));
-    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("2"));
-    QCOMPARE(model->index(4, 2).data().toString(), QStringLiteral("0.5"));
-    QCOMPARE(model->index(4, 3).data().toString(), QStringLiteral("ผ"));
+    const QStringList first{"ท21101", "วิชาท21101", "1", "4"};
+    for (int column = 0; column < 4; ++column)
+        QCOMPARE(model->index(0, column).data().toString(), first.at(column));
+    QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
+}
+
+// Assistive technology reads every text the screen shows: the frame's engraved title and
+// school name as well as the labels of the content.
+void TestResults::screenReaderSeesEveryText()
+{
+    ResultsScreen &form = open();
+    enter(form, QStringLiteral("12345"));
+    QStringList read;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (node->role() == QAccessible::StaticText)
+            read << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&form));
+
+    QStringList shown;
+    for (const QLabel *label : form.findChildren<QLabel *>())
+        if (label->isVisible() && !label->text().isEmpty())
+            shown << label->text();
+    for (const EngravedLabel *label : form.findChildren<EngravedLabel *>())
+        shown << label->text();
+    QVERIFY(shown.contains(QStringLiteral("12345   เด็กชายสมชาย   ใจดี")));
+    QVERIFY(shown.contains(QStringLiteral("แสดงผลการเรียน")));
+    for (const QString &text : std::as_const(shown))
+        QVERIFY2(read.contains(text), qPrintable(text));
 }
 
 // ---------------------------------------------------------------------------------------------
 // The idle screen
+
+void TestResults::longTermShowsEverySubject_data()
+{
+    QTest::addColumn<int>("subjects");
+    QTest::newRow("20 subjects") << 20;
+    QTest::newRow("30 subjects") << 30;
+}
+
+// A kiosk has no mouse to scroll with: rows 17 and up of a long term were out of reach.
+void TestResults::longTermShowsEverySubject()
+{
+    QFETCH(int, subjects);
+    const QStringList names{
+        QStringLiteral("ภาษาไทยพื้นฐาน"),         QStringLiteral("คณิตศาสตร์เพิ่มเติม"),
+        QStringLiteral("วิทยาศาสตร์และเทคโนโลยี"), QStringLiteral("สังคมศึกษา ศาสนาและวัฒนธรรม"),
+        QStringLiteral("สุขศึกษาและพลศึกษา"),      QStringLiteral("ศิลปะ ดนตรี นาฏศิลป์"),
+        QStringLiteral("การงานอาชีพ"),           QStringLiteral("ภาษาอังกฤษเพื่อการสื่อสาร")};
+    const QStringList grades{"4", "3.5", "3", "2.5", "2", "1.5", "1", "0"};
+    const int student = m_school->addStudent(QStringLiteral("77777"), ResultsFixture::Girl,
+                                             QStringLiteral("ยาวี"), QStringLiteral("เรียนมาก"));
+    m_school->enrol(student, m_m3, 2569);
+    for (int term = 1; term <= 2; ++term) {
+        const int count = term == 1 ? subjects : subjects - 4;
+        for (int i = 0; i < count; ++i) {
+            TranscriptLine line;
+            line.personId = student;
+            line.curriculumId = m_lower;
+            line.academicYear = 2569;
+            line.termId = term;
+            line.termName = ResultsFixture::termName(term);
+            line.subjectCode =
+                QStringLiteral("%1%2").arg(names.at(i % 8).left(1)).arg(22100 + 10 * term + i);
+            line.subjectGroupId = i % 8 + 1;
+            line.subjectName = QStringLiteral("%1 %2").arg(names.at(i % 8)).arg(i / 8 + 1);
+            line.credits = i % 3 == 0 ? 1.5 : 1.0;
+            line.grade = grades.at(i % 8);
+            m_school->addLine(line);
+        }
+        m_school->setTermTotals(student, 2569, term, 1.0 * count, 2.75);
+    }
+    m_school->setGroupGrades(m_lower, student, {3.5, 3.0, 2.5, 2.5, 4.0, 3.75, 1.5, 2.0, 3.08});
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    ResultsScreen &form = open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    enter(form, QStringLiteral("77777"));
+    QCOMPARE(form.currentPersonId(), student);
+    QCOMPARE(cells1().size(), subjects);
+    QCOMPARE(cells2().size(), subjects - 4);
+    for (const char *name : {"GridTranscript1", "GridTranscript2"}) {
+        DataGrid *box = grid(name);
+        QVERIFY(!box->verticalScrollBar()->isVisible());
+        QTRY_COMPARE(box->verticalScrollBar()->maximum(), 0);
+        const QRect viewport = box->viewport()->rect();
+        for (int row = 0; row < box->model()->rowCount(); ++row) {
+            const QRect cell = box->visualRect(box->model()->index(row, 1));
+            QVERIFY2(viewport.contains(cell),
+                     qPrintable(QStringLiteral("%1 row %2").arg(name).arg(row)));
+            QVERIFY2(
+                cell.height() >= DataGrid::MinLegibleRowHeight,
+                qPrintable(
+                    QStringLiteral("%1 row %2: %3 pixels").arg(name).arg(row).arg(cell.height())));
+        }
+    }
+    const QString pictures = qEnvironmentVariable("RD_PICTURE_DIR");
+    if (!pictures.isEmpty() && subjects == 30) {
+        QVERIFY(QDir().mkpath(pictures));
+        QVERIFY(form.grab().save(QDir(pictures).filePath(QStringLiteral("main-30-subjects.png"))));
+    }
+}
 
 void TestResults::idleReset_data()
 {

@@ -165,7 +165,7 @@ private slots:
     void passwordAppearsNowhere();
     void studentAsTheScreenShowsIt();
     void longerCodeKeepsItsLastCharacters();
-    void unknownStudentFails();
+    void unknownStudentIsNoFailure();
     void summaryAndMarkers();
 };
 
@@ -492,14 +492,17 @@ void TestDatabaseDoctor::longerCodeKeepsItsLastCharacters()
     QVERIFY(lineWithId(lines, QStringLiteral("show:person"))->text.startsWith(code));
 }
 
-void TestDatabaseDoctor::unknownStudentFails()
+// A code nobody has is no fault of the database: the doctor says so and the checks still pass.
+void TestDatabaseDoctor::unknownStudentIsNoFailure()
 {
     DemoSchool demo;
     const QList<Line> lines = runDoctor(demo.dir(), QStringLiteral("ZZZZZ"));
-    QCOMPARE(idsWith(lines, Status::Fails), QStringList{QStringLiteral("show")});
-    QVERIFY(lineWithId(lines, QStringLiteral("show"))->text.contains(QStringLiteral("ไม่พบ")));
+    QVERIFY(idsWith(lines, Status::Fails).isEmpty());
+    QCOMPARE(lineWithId(lines, QStringLiteral("show"))->status, Status::Note);
+    QVERIFY(lineWithId(lines, QStringLiteral("show"))
+                ->text.contains(QStringLiteral("ไม่พบนักเรียนรหัสนี้ในปีการศึกษานี้")));
     QVERIFY(idsWith(lines, Status::Shown).isEmpty());
-    QCOMPARE(DatabaseDoctor::exitCode(lines), DatabaseDoctor::ExitFails);
+    QCOMPARE(DatabaseDoctor::exitCode(lines), DatabaseDoctor::ExitHolds);
 }
 
 void TestDatabaseDoctor::summaryAndMarkers()

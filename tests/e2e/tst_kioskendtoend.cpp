@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -28,6 +29,9 @@ const QRect Screen(0, 0, 1280, 800);
 // The 800 × 600 design enlarged to the screen's height.
 constexpr double Scale = 800.0 / 600.0;
 constexpr int StepTimeoutMs = 20000;
+const QString AdminPin = QStringLiteral("2468");
+// The settings dialog's 402 × 422, scaled.
+const QSize SettingsSize(qRound(402 * Scale), qRound(422 * Scale));
 
 QPoint scaled(QPoint designPoint)
 {
@@ -113,10 +117,14 @@ private slots:
 
 private:
     QProcessEnvironment childEnvironment() const;
-    bool run(const QString &program, const QStringList &arguments, QString *output = nullptr);
+    bool run(const QString &program,
+             const QStringList &arguments,
+             QString *output = nullptr,
+             const QByteArray &input = {});
     bool xdotool(const QStringList &arguments, QString *output = nullptr);
     bool grab(QImage &image, const QString &name);
     int visibleWindows();
+    bool settingsDialogShown();
     bool click(QPoint point);
     void typeCode(const QString &code);
     // Types code until the header shows a student (the program may still be connecting).
@@ -148,13 +156,19 @@ QProcessEnvironment TstKioskEndToEnd::childEnvironment() const
     return env;
 }
 
-bool TstKioskEndToEnd::run(const QString &program, const QStringList &arguments, QString *output)
+bool TstKioskEndToEnd::run(const QString &program,
+                           const QStringList &arguments,
+                           QString *output,
+                           const QByteArray &input)
 {
     QProcess process;
     dieWithParent(process);
     process.setProcessEnvironment(childEnvironment());
     process.setWorkingDirectory(m_dir.path());
     process.start(program, arguments);
+    if (!input.isNull())
+        process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(StepTimeoutMs)) {
         process.kill();
         process.waitForFinished(3000);
@@ -218,6 +232,9 @@ void TstKioskEndToEnd::initTestCase()
         "[Database]\r\nProvider=MSAccess\r\n\r\n[MSAccess]\r\nDatabase File=demo.sqlite\r\n"
         "\r\n[Kiosk]\r\nEnabled=1\r\nRetry Seconds=1\r\n");
     config.close();
+    // In kiosk mode the menu asks for the administrator PIN; without one it does nothing.
+    QVERIFY(run(QStringLiteral(RD_CHECK_BIN), {QStringLiteral("--set-admin-pin")}, nullptr,
+                AdminPin.toUtf8() + '\n'));
 
     m_app = std::make_unique<QProcess>();
     dieWithParent(*m_app);
@@ -268,6 +285,28 @@ int TstKioskEndToEnd::visibleWindows()
              WindowTitle},
             &found);
     return int(found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+bool TstKioskEndToEnd::settingsDialogShown()
+{
+    QString found;
+    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             WindowTitle},
+            &found);
+    for (const QString &id : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString geometry;
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}, &geometry);
+        const auto value = [&](const char *key) {
+            return QRegularExpression(QLatin1String(key) + QStringLiteral("=(\\d+)"))
+                .match(geometry)
+                .captured(1)
+                .toInt();
+        };
+        if (qAbs(value("WIDTH") - SettingsSize.width()) <= 1 &&
+            qAbs(value("HEIGHT") - SettingsSize.height()) <= 1)
+            return true;
+    }
+    return false;
 }
 
 bool TstKioskEndToEnd::click(QPoint point)
@@ -378,30 +417,36 @@ void TstKioskEndToEnd::lookupErrorOpensNoWindow()
 
 void TstKioskEndToEnd::settingsDialogByKeys()
 {
-    const auto waitFor = [this](int windows) {
+    const auto waitFor = [](const std::function<bool()> &condition) {
         QElapsedTimer timer;
         timer.start();
-        while (visibleWindows() != windows && timer.elapsed() < StepTimeoutMs)
+        while (!condition() && timer.elapsed() < StepTimeoutMs)
             QThread::msleep(200);
-        return visibleWindows() == windows;
+        return condition();
     };
-    QVERIFY(click(titleButton(150)));
-    QVERIFY2(waitFor(2), "the settings dialog did not open");
+    // The menu, the PIN typed with no focus help, then the settings dialog.
+    const auto openSettings = [&] {
+        if (!click(titleButton(150)) || !waitFor([this] { return visibleWindows() == 2; }))
+            return false;
+        xdotool({QStringLiteral("type"), AdminPin});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return waitFor([this] { return settingsDialogShown(); });
+    };
+    QVERIFY2(openSettings(), "the settings dialog did not open");
 #ifdef RD_CURSOR_BIN
     QVERIFY2(pointer().startsWith(QLatin1String("visible")), "no pointer over the dialog");
 #endif
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    QVERIFY2(waitFor(1), "Escape left the dialog open");
+    QVERIFY2(waitFor([this] { return visibleWindows() == 1; }), "Escape left the dialog open");
     {
         QFile config(m_dir.filePath(QStringLiteral("Config.ini")));
         QVERIFY(config.open(QIODevice::ReadOnly));
         QVERIFY2(!config.readAll().contains("MSSQL"), "Escape saved the settings");
     }
 
-    QVERIFY(click(titleButton(150)));
-    QVERIFY(waitFor(2));
+    QVERIFY2(openSettings(), "the settings dialog did not open again");
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    QVERIFY2(waitFor(1), "Enter left the dialog open");
+    QVERIFY2(waitFor([this] { return visibleWindows() == 1; }), "Enter left the dialog open");
     QFile config(m_dir.filePath(QStringLiteral("Config.ini")));
     QVERIFY(config.open(QIODevice::ReadOnly));
     const QByteArray saved = config.readAll();

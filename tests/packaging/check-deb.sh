@@ -105,7 +105,7 @@ for package in libqt6widgets6 libqt6sql6-sqlite fonts-thai-tlwg; do
     esac
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for package in tdsodbc cage qt6-wayland; do
+for package in tdsodbc cage xwayland qt6-wayland; do
     case "$recommends" in
     *"$package"*) ;;
     *) failed "not recommended: $package (Recommends: $recommends)" ;;

@@ -517,7 +517,7 @@ void TestResultsCore::failedTermStaysNext()
 void TestResultsCore::codeEntry_data()
 {
     QTest::addColumn<int>("codeLength");
-    QTest::addColumn<QString>("typed"); // \r ends a code
+    QTest::addColumn<QString>("typed"); // \r, \n or \r\n ends a code
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<QString>("buffer");
 
@@ -536,6 +536,23 @@ void TestResultsCore::codeEntry_data()
     // The code stays until the screen clears it: Enter alone retries a failed lookup.
     QTest::newRow("kept after Enter")
         << 5 << "12345\r\r" << QStringList{"12345", "12345"} << "12345";
+    // Scanners end a code with CR, LF (also Ctrl+J) or CR LF: each is one end.
+    QTest::newRow("LF ends") << 5 << "12345\n" << QStringList{"12345"} << "12345";
+    QTest::newRow("CR LF ends once") << 5 << "12345\r\n" << QStringList{"12345"} << "12345";
+    QTest::newRow("two CR LF codes") << 5 << "12345\r\n67890\r\n"
+                                     << QStringList{"12345", "67890"} << "67890";
+    QTest::newRow("two LF codes") << 5 << "12345\n67890\n"
+                                  << QStringList{"12345", "67890"} << "67890";
+    QTest::newRow("LF alone retries") << 5 << "12345\n\n"
+                                      << QStringList{"12345", "12345"} << "12345";
+    QTest::newRow("CR LF CR retries once")
+        << 5 << "12345\r\n\r" << QStringList{"12345", "12345"} << "12345";
+    QTest::newRow("LF after a character ends") << 5 << "1\r2\n" << QStringList{"1", "12"} << "12";
+    // X11's Delete key gives DEL.
+    QTest::newRow("DEL is no character") << 5
+                                         << QStringLiteral("0000\x7f"
+                                                           "1\r")
+                                         << QStringList{"00001"} << "00001";
 }
 
 void TestResultsCore::codeEntry()

@@ -241,10 +241,13 @@ void TestHostileInput::controlCharacters()
     ResultsScreen &form = display.form();
     const QString real = demo.summary().sampleCodes.value(0);
 
-    // A whole code of it; carriage return is Enter itself and looks up the empty buffer.
+    // A whole code of it; carriage return and line feed end a code and look up the empty
+    // buffer, and DEL (X11's Delete key) is no character.
+    const bool endsCode = key == Enter || key == QChar(10);
+    const bool dropped = key == QChar(0x7f);
     for (int i = 0; i < form.codeLength(); ++i)
         form.typeCharacter(key);
-    QCOMPARE(form.codeBuffer(), key == Enter ? QString() : QString(form.codeLength(), key));
+    QCOMPARE(form.codeBuffer(), endsCode || dropped ? QString() : QString(form.codeLength(), key));
     form.typeCharacter(Enter);
     QCOMPARE(form.codeBuffer(), QString());
     QCOMPARE(display.text("LabelPerson"), QString());
@@ -258,8 +261,9 @@ void TestHostileInput::controlCharacters()
         QCOMPARE(form.codeBuffer(), QString());
     }
     QVERIFY2(box.messages.isEmpty(), qPrintable(described(box.messages)));
-    // The last code, the real one followed by the character, is nobody's.
-    QCOMPARE(display.text("LabelPerson"), QString());
+    // The last code, the real one followed by the character, is nobody's; without the dropped
+    // DEL it is the real code.
+    QCOMPARE(display.text("LabelPerson"), dropped ? demo.personText(real) : QString());
 
     display.enter(real);
     QCOMPARE(display.text("LabelPerson"), demo.personText(real));

@@ -1,0 +1,91 @@
+#include "dialogs/adminpindialog.h"
+
+#include "chrome/skinfonts.h"
+#include "ui_adminpindialog.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+
+// The pointer the kiosk hides comes back while the prompt runs, and goes again however it ends.
+class ShownPointer
+{
+public:
+    ShownPointer() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ShownPointer() { QGuiApplication::restoreOverrideCursor(); }
+    ShownPointer(const ShownPointer &) = delete;
+    ShownPointer &operator=(const ShownPointer &) = delete;
+};
+
+} // namespace
+
+AdminPinDialog::AdminPinDialog(QWidget *parent)
+    : SkinnedDialog(parent)
+    , m_ui(std::make_unique<Ui::AdminPinDialog>())
+    , m_idle(new QTimer(this))
+{
+    setObjectName(QStringLiteral("FormAdminPin"));
+    setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
+    resize(316, 165);
+
+    auto *body = new QWidget;
+    m_ui->setupUi(body);
+    SkinFonts::applyTo(body);
+    setContent(body);
+    for (PictureButton *button : {m_ui->BtnOk, m_ui->BtnCancel}) {
+        button->setShapeMask(PictureButton::roundedShape(button->size()));
+        bindHover(button);
+    }
+    connect(m_ui->BtnOk, &PictureButton::clicked, this, &QDialog::accept);
+    connect(m_ui->BtnCancel, &PictureButton::clicked, this, &QDialog::reject);
+
+    m_idle->setObjectName(QStringLiteral("PinIdleTimer"));
+    m_idle->setSingleShot(true);
+    setIdleTimeOut(60);
+    connect(m_idle, &QTimer::timeout, this, &QDialog::reject);
+    connect(m_ui->EditPin, &QLineEdit::textEdited, m_idle, qOverload<>(&QTimer::start));
+    m_ui->EditPin->setFocus();
+}
+
+AdminPinDialog::~AdminPinDialog() = default;
+
+void AdminPinDialog::setIdleTimeOut(int seconds)
+{
+    m_idle->setInterval(std::chrono::seconds(qMax(1, seconds)));
+}
+
+int AdminPinDialog::idleTimeOut() const
+{
+    return m_idle->interval() / 1000;
+}
+
+std::optional<QString> AdminPinDialog::ask()
+{
+    const ShownPointer pointer;
+    m_idle->start();
+    const int result = exec();
+    m_idle->stop();
+    if (result != Accepted)
+        return std::nullopt;
+    return m_ui->EditPin->text();
+}
+
+void AdminPinDialog::keyPressEvent(QKeyEvent *event)
+{
+    m_idle->start();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        accept();
+        return;
+    case Qt::Key_Escape:
+        event->accept();
+        reject();
+        return;
+    default:
+        SkinnedDialog::keyPressEvent(event);
+    }
+}

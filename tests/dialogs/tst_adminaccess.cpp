@@ -1,0 +1,356 @@
+// What stands between the menu button and the settings: the administrator PIN prompt, the
+// lockout after wrong PINs, the closed menu of a kiosk without a PIN, and the read-only file
+// browser inside the settings.
+#include "app/resultsapplication.h"
+#include "chrome/picturebutton.h"
+#include "data/adminpin.h"
+#include "data/schooldatabase.h"
+#include "dialogdriver.h"
+#include "dialogs/adminpindialog.h"
+#include "dialogs/databasesettingsdialog.h"
+#include "display/resultsscreen.h"
+#include "schoolfixture.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString Pin = QStringLiteral("2468");
+
+bool isUp(QWidget *dialog)
+{
+    return dialog && dialog->isVisible() && dialog->windowHandle() &&
+           dialog->windowHandle()->isExposed();
+}
+
+// Acts once on every modal dialog that comes up: the PIN prompt through an action of the test,
+// the settings dialog by noting it and cancelling it.
+class ModalWatcher : public QObject
+{
+public:
+    using PromptAction = std::function<void(AdminPinDialog *prompt)>;
+
+    explicit ModalWatcher(PromptAction onPrompt)
+        : m_onPrompt(std::move(onPrompt))
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+        m_timer.start();
+    }
+
+    int prompts = 0;
+    int settings = 0;
+    int stuckPrompts = 0; // prompts the watcher had to close after 20 s of nothing
+    QList<int> idleTimeOuts;
+    QList<Qt::CursorShape> cursors;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!isUp(modal) || modal->property("watched").toBool()) {
+            if (auto *prompt = qobject_cast<AdminPinDialog *>(modal);
+                prompt && isUp(prompt) && ++m_polls > 4000) {
+                ++stuckPrompts;
+                prompt->reject();
+            }
+            return;
+        }
+        modal->setProperty("watched", true);
+        m_polls = 0;
+        if (auto *prompt = qobject_cast<AdminPinDialog *>(modal)) {
+            ++prompts;
+            idleTimeOuts << prompt->idleTimeOut();
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            cursors << (cursor ? cursor->shape() : Qt::BitmapCursor);
+            if (m_onPrompt)
+                m_onPrompt(prompt);
+        } else if (qobject_cast<DatabaseSettingsDialog *>(modal)) {
+            ++settings;
+            DialogDriver::click(modal, "BtnCancel");
+        } else {
+            qWarning("an unexpected dialog: %s", qPrintable(modal->objectName()));
+            modal->close();
+        }
+    }
+
+    PromptAction m_onPrompt;
+    QTimer m_timer;
+    int m_polls = 0;
+};
+
+ModalWatcher::PromptAction typing(const QString &text, Qt::Key key = Qt::Key_Return)
+{
+    return [text, key](AdminPinDialog *prompt) {
+        auto *edit = prompt->findChild<QLineEdit *>(QStringLiteral("EditPin"));
+        QVERIFY(edit);
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, key);
+    };
+}
+
+} // namespace
+
+class TestAdminAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void withoutPin_data();
+    void withoutPin();
+    void rightPinOpensSettings_data();
+    void rightPinOpensSettings();
+    void wrongPinOpensNothing();
+    void leavingThePromptOpensNothing_data();
+    void leavingThePromptOpensNothing();
+    void threeWrongPinsLockTheMenu();
+    void promptClosesAfterTheIdleTime();
+    void pointerShownOnlyWhileAsking();
+    void fileBrowserIsReadOnly();
+
+private:
+    void start(const QByteArray &kiosk, int screenOffSeconds = 60);
+    // Clicks the menu button; returns once whatever it opened is closed again.
+    void clickMenu();
+
+    std::unique_ptr<SchoolFixture> m_fixture;
+    std::unique_ptr<CurrentDirectory> m_cwd;
+    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<ResultsScreen> m_form;
+    QStringList m_errors;
+    std::chrono::steady_clock::time_point m_now;
+};
+
+void TestAdminAccess::init()
+{
+    m_errors.clear();
+    ResultsApplication::current()->setErrorPresenter(
+        [this](const QString &message) { m_errors << message; });
+    m_now = std::chrono::steady_clock::time_point(1000h);
+}
+
+void TestAdminAccess::cleanup()
+{
+    m_form.reset();
+    m_schoolDb.reset();
+    m_cwd.reset();
+    m_fixture.reset();
+    QCOMPARE(m_errors, QStringList());
+}
+
+// kiosk: the [Kiosk] section's lines of Config.ini.
+void TestAdminAccess::start(const QByteArray &kiosk, int screenOffSeconds)
+{
+    m_fixture = std::make_unique<SchoolFixture>(
+        SchoolFixture::schoolTable(
+            QStringLiteral("('1', 'โรงเรียน', 'บ้านสวน', '16/05', '01/11', 0)")) +
+        SchoolFixture::paramTable(
+            {QStringLiteral("2, 1, '%1'").arg(screenOffSeconds), QStringLiteral("2, 2, '5'")}));
+    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
+    m_fixture->writeConfig("[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\n"
+                           "Database File=school.sqlite\r\n[Kiosk]\r\n" +
+                           kiosk);
+    m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
+    m_schoolDb = std::make_unique<SchoolDatabase>();
+    m_schoolDb->open();
+    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    m_form->pinLockout().setClock([this] { return m_now; });
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestAdminAccess::clickMenu()
+{
+    auto *menu = m_form->findChild<PictureButton *>(QStringLiteral("BtnMenu"));
+    QVERIFY(menu);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestAdminAccess::withoutPin_data()
+{
+    QTest::addColumn<QByteArray>("kiosk");
+    QTest::addColumn<int>("settings");
+    QTest::newRow("desktop: straight to the settings") << QByteArray("Enabled=0\r\n") << 1;
+    QTest::newRow("no [Kiosk] keys: straight to the settings") << QByteArray() << 1;
+    QTest::newRow("kiosk: the menu does nothing") << QByteArray("Enabled=1\r\n") << 0;
+    QTest::newRow("kiosk, empty PIN: the menu does nothing")
+        << QByteArray("Enabled=1\r\nAdmin PIN=\r\n") << 0;
+}
+
+void TestAdminAccess::withoutPin()
+{
+    QFETCH(QByteArray, kiosk);
+    start(kiosk);
+    ModalWatcher watcher(typing(Pin));
+    clickMenu();
+    QCOMPARE(watcher.prompts, 0);
+    QTEST(watcher.settings, "settings");
+}
+
+void TestAdminAccess::rightPinOpensSettings_data()
+{
+    QTest::addColumn<bool>("kiosk");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::newRow("desktop, Return") << false << Qt::Key_Return;
+    QTest::newRow("kiosk, Return") << true << Qt::Key_Return;
+    QTest::newRow("kiosk, keypad Enter") << true << Qt::Key_Enter;
+}
+
+void TestAdminAccess::rightPinOpensSettings()
+{
+    QFETCH(bool, kiosk);
+    QFETCH(Qt::Key, key);
+    start(QByteArray(kiosk ? "Enabled=1\r\n" : "") +
+          "Admin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n");
+    ModalWatcher watcher(typing(Pin, key));
+    clickMenu();
+    QCOMPARE(watcher.prompts, 1);
+    QCOMPARE(watcher.settings, 1);
+    // The PIN went to the prompt, not into the student code.
+    QCOMPARE(m_form->codeBuffer(), QString());
+}
+
+void TestAdminAccess::wrongPinOpensNothing()
+{
+    start("Admin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n");
+    ModalWatcher watcher(typing(QStringLiteral("2469")));
+    clickMenu();
+    QCOMPARE(watcher.prompts, 1);
+    QCOMPARE(watcher.settings, 0);
+    QCOMPARE(m_form->pinLockout().failures(), 1);
+    QCOMPARE(m_form->codeBuffer(), QString());
+}
+
+void TestAdminAccess::leavingThePromptOpensNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Cancel") << "BtnCancel";
+    QTest::newRow("close button") << "BtnClose";
+}
+
+void TestAdminAccess::leavingThePromptOpensNothing()
+{
+    QFETCH(QString, how);
+    start("Admin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n");
+    ModalWatcher watcher([how](AdminPinDialog *prompt) {
+        auto *edit = prompt->findChild<QLineEdit *>(QStringLiteral("EditPin"));
+        QTest::keyClicks(edit, Pin);
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(edit, Qt::Key_Escape);
+        else
+            DialogDriver::click(prompt, qPrintable(how));
+    });
+    clickMenu();
+    QCOMPARE(watcher.prompts, 1);
+    QCOMPARE(watcher.settings, 0);
+    // Leaving is not a wrong PIN.
+    QCOMPARE(m_form->pinLockout().failures(), 0);
+}
+
+void TestAdminAccess::threeWrongPinsLockTheMenu()
+{
+    start("Enabled=1\r\nAdmin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n");
+    QString typed = QStringLiteral("1111");
+    ModalWatcher watcher([&typed](AdminPinDialog *prompt) { typing(typed)(prompt); });
+    for (int i = 0; i < 3; ++i)
+        clickMenu();
+    QCOMPARE(watcher.prompts, 3);
+    QVERIFY(m_form->pinLockout().isLocked());
+
+    // Locked: not even the prompt, and so not the right PIN either.
+    typed = Pin;
+    clickMenu();
+    QCOMPARE(watcher.prompts, 3);
+    m_now += 59s;
+    clickMenu();
+    QCOMPARE(watcher.prompts, 3);
+    QCOMPARE(watcher.settings, 0);
+
+    m_now += 1s;
+    clickMenu();
+    QCOMPARE(watcher.prompts, 4);
+    QCOMPARE(watcher.settings, 1);
+}
+
+void TestAdminAccess::promptClosesAfterTheIdleTime()
+{
+    start("Admin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n", 1);
+    QCOMPARE(m_form->timeOut(), 1);
+    ModalWatcher watcher([](AdminPinDialog *prompt) {
+        // A digit typed and then nothing: the prompt closes by itself.
+        QTest::keyClicks(prompt->findChild<QLineEdit *>(QStringLiteral("EditPin")),
+                         QStringLiteral("2"));
+    });
+    clickMenu();
+    QCOMPARE(watcher.prompts, 1);
+    QCOMPARE(watcher.stuckPrompts, 0);
+    QCOMPARE(watcher.idleTimeOuts, QList<int>{1});
+    QCOMPARE(watcher.settings, 0);
+    QCOMPARE(m_form->pinLockout().failures(), 0);
+}
+
+void TestAdminAccess::pointerShownOnlyWhileAsking()
+{
+    start("Enabled=1\r\nAdmin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n");
+    // As a kiosk that hides the pointer would.
+    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    ModalWatcher watcher(typing(Pin));
+    clickMenu();
+    const QCursor *after = QGuiApplication::overrideCursor();
+    const Qt::CursorShape afterShape = after ? after->shape() : Qt::BitmapCursor;
+    QGuiApplication::restoreOverrideCursor();
+    QCOMPARE(watcher.cursors, QList<Qt::CursorShape>{Qt::ArrowCursor});
+    QCOMPARE(afterShape, Qt::BlankCursor);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestAdminAccess::fileBrowserIsReadOnly()
+{
+    start("Enabled=0\r\n");
+    int browsers = 0;
+    bool readOnly = false;
+    QTimer finder;
+    finder.setInterval(5);
+    connect(&finder, &QTimer::timeout, this, [&] {
+        auto *browser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!isUp(browser))
+            return;
+        ++browsers;
+        readOnly = browser->testOption(QFileDialog::ReadOnly);
+        browser->reject();
+    });
+    DialogDriver driver([&](DatabaseSettingsDialog *dialog, int) {
+        finder.start();
+        dialog->browseAccessFile();
+        finder.stop();
+        DialogDriver::click(dialog, "BtnCancel");
+    });
+    QPointer<DatabaseSettingsDialog> dialog = new DatabaseSettingsDialog(*m_schoolDb, m_form.get());
+    QVERIFY(!dialog->execute());
+    QCOMPARE(browsers, 1);
+    QVERIFY(readOnly);
+}
+
+int main(int argc, char *argv[])
+{
+    ResultsApplication app(argc, argv);
+    TestAdminAccess test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_adminaccess.moc"
