@@ -1,4 +1,5 @@
 #include "app/displayoptions.h"
+#include "app/kioskscale.h"
 #include "app/resultsapplication.h"
 #include "app/startup.h"
 
@@ -45,6 +46,10 @@ int main(int argc, char *argv[])
     case DisplayOptions::Action::Run:
         break;
     }
+    const bool kiosk = kioskModeRequested(options.kiosk);
+    // Before the application object: Qt reads its scale factor only while making it.
+    if (kiosk)
+        KioskScale::apply(argc, argv);
     ResultsApplication app(argc, argv);
-    return runResultsDisplay(app);
+    return runResultsDisplay(app, kiosk);
 }

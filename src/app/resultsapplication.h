@@ -28,7 +28,9 @@ public:
     // Shows the exception being handled; call only inside a catch block.
     void showCurrentError();
     // Tests watch the error box through this instead of a blocking dialog.
+    // Kiosk mode puts the screen's status line here.
     void setErrorPresenter(ErrorPresenter presenter) { m_presenter = std::move(presenter); }
+    const ErrorPresenter &errorPresenter() const { return m_presenter; }
 
     // Records the request; the loop ends as soon as Run's loop is running. A quit posted earlier
     // would be swallowed by whichever nested loop (an error box, a dialog) ran first.

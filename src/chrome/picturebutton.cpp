@@ -1,6 +1,7 @@
 #include "chrome/picturebutton.h"
 
 #include <QBitmap>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -144,6 +145,39 @@ void PictureButton::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.drawPixmap(0, 0, shown);
+    // A focused button says so, or Tab would seem to go nowhere.
+    if (hasFocus()) {
+        painter.setPen(
+            QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(3, 3, -4, -4));
+    }
+}
+
+void PictureButton::click()
+{
+    toggleByClick();
+    emit clicked();
+}
+
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PictureButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PictureButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PictureButton::mousePressEvent(QMouseEvent *event)

@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <QWidget>
 
+class QKeyEvent;
 class QMouseEvent;
 
 // A skin button drawn from two pictures, up and down. Buttons with the same non-zero group index
@@ -50,6 +51,9 @@ public:
 
     QSize sizeHint() const override;
 
+    // As a click with the mouse: Space on a focused button, Enter in a dialog.
+    void click();
+
 signals:
     void clicked();
     void pressed();
@@ -63,6 +67,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QPixmap keyed(const QPixmap &picture) const;

@@ -1,18 +1,22 @@
 #include "chrome/skinneddialog.h"
 
+#include "chrome/picturebutton.h"
 #include "chrome/skinfonts.h"
 #include "chrome/skinnedmainwindow.h"
 #include "chrome/titledrag.h"
 #include "ui_skinneddialog.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 
 SkinnedDialog::SkinnedDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_frame(std::make_unique<Ui::SkinnedDialog>())
     , m_drag(new TitleDrag(this))
+    , m_idleTimer(new QTimer(this))
 {
     SkinnedMainWindow::initSkinResources();
     m_frame->setupUi(this);
@@ -22,6 +26,9 @@ SkinnedDialog::SkinnedDialog(QWidget *parent)
         m_drag->attach(piece);
     connect(m_frame->BtnClose, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
     bindHover(m_frame->BtnClose);
+    m_idleTimer->setObjectName(QStringLiteral("DialogIdleTimer"));
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &SkinnedDialog::closeIdle);
 }
 
 SkinnedDialog::~SkinnedDialog() = default;
@@ -43,18 +50,81 @@ void SkinnedDialog::closeWindow()
 
 void SkinnedDialog::done(int result)
 {
+    m_idleTimer->stop();
+    qApp->removeEventFilter(this);
     QDialog::done(result);
     deleteLater();
 }
 
-// No key closes the dialog: Escape would cancel a QDialog by default.
+void SkinnedDialog::setKeyButtons(PictureButton *ok, PictureButton *cancel)
+{
+    m_okButton = ok;
+    m_cancelButton = cancel;
+}
+
+// Without key buttons no key closes the dialog: Escape would cancel a QDialog by default.
 void SkinnedDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
         event->accept();
+        if (m_cancelButton)
+            m_cancelButton->click();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_okButton) {
+        event->accept();
+        auto *focused = qobject_cast<PictureButton *>(focusWidget());
+        (focused ? focused : m_okButton)->click();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void SkinnedDialog::setIdleTimeout(int milliseconds)
+{
+    m_idleTimer->setInterval(milliseconds);
+    qApp->removeEventFilter(this);
+    if (milliseconds <= 0) {
+        m_idleTimer->stop();
+        return;
+    }
+    // Any input counts, also in a file dialog this one opened.
+    qApp->installEventFilter(this);
+    if (isVisible())
+        m_idleTimer->start();
+}
+
+int SkinnedDialog::idleTimeout() const
+{
+    return m_idleTimer->interval();
+}
+
+bool SkinnedDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        if (m_idleTimer->interval() > 0 && isVisible())
+            m_idleTimer->start();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Nobody at the screen: a dialog this one opened goes first, then this one, as Cancel.
+void SkinnedDialog::closeIdle()
+{
+    for (QDialog *child : findChildren<QDialog *>())
+        if (child->isVisible())
+            child->reject();
+    closeWindow();
 }
 
 void SkinnedDialog::showEvent(QShowEvent *event)
@@ -62,6 +132,8 @@ void SkinnedDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_placed)
         placeOnce();
+    if (m_idleTimer->interval() > 0)
+        m_idleTimer->start();
 }
 
 // Centred over the window that owns it, or on the screen when there is none yet, and never with

@@ -5,6 +5,7 @@
 #include <memory>
 
 class PictureButton;
+class QTimer;
 class TitleDrag;
 
 namespace Ui {
@@ -24,6 +25,13 @@ public:
 
     void closeWindow();
 
+    // Enter presses ok (or the focused button), Escape presses cancel; without this no key
+    // finishes the dialog.
+    void setKeyButtons(PictureButton *ok, PictureButton *cancel);
+    // Closes the dialog as Cancel after this long without a key or a pointer event; 0: never.
+    void setIdleTimeout(int milliseconds);
+    int idleTimeout() const;
+
 protected:
     Ui::SkinnedDialog &frame() const { return *m_frame; }
     // Puts the derived dialog's controls into the area the strips leave free.
@@ -34,11 +42,16 @@ protected:
     void done(int result) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeOnce();
+    void closeIdle();
 
     std::unique_ptr<Ui::SkinnedDialog> m_frame;
     TitleDrag *m_drag;
+    QTimer *m_idleTimer;
+    PictureButton *m_okButton = nullptr;
+    PictureButton *m_cancelButton = nullptr;
     bool m_placed = false;
 };

@@ -63,7 +63,12 @@ void SkinnedMainWindow::setUpFrame(SchoolDatabase &schoolDb)
 {
     m_drag->release();
     m_frame->PaintBox->start();
-    m_frame->LabelSchoolName->setText(schoolDb.schoolName());
+    setSchoolName(schoolDb.schoolName());
+}
+
+void SkinnedMainWindow::setSchoolName(const QString &name)
+{
+    m_frame->LabelSchoolName->setText(name);
 }
 
 PictureButton *SkinnedMainWindow::menuButton() const
@@ -96,7 +101,7 @@ void SkinnedMainWindow::placeOnDesktop()
 void SkinnedMainWindow::bindDragSources()
 {
     // Only a window at its normal size can be moved.
-    m_drag->setAllowed([this] { return !m_maximized && !isMinimized(); });
+    m_drag->setAllowed([this] { return !m_locked && !m_maximized && !isMinimized(); });
     for (QWidget *source : std::initializer_list<QWidget *>{
              m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImageLogo, m_frame->LabelSchoolName,
              m_frame->LabelTitle, m_frame->ImgTop3, m_frame->ImgTop21, m_frame->PaintBox})
@@ -115,6 +120,8 @@ void SkinnedMainWindow::bindButtons()
 
 void SkinnedMainWindow::toggleMaximized()
 {
+    if (m_locked)
+        return;
     if (m_maximized) {
         m_maximized = false;
         setWindowState(windowState() & ~Qt::WindowMaximized);
@@ -135,11 +142,15 @@ void SkinnedMainWindow::toggleMaximized()
 
 void SkinnedMainWindow::minimizeWindow()
 {
+    if (m_locked)
+        return;
     showMinimized();
 }
 
 void SkinnedMainWindow::closeWindow()
 {
+    if (m_locked)
+        return;
     close();
 }
 

@@ -45,6 +45,13 @@ public:
     void closeWindow();
     void updateClock();
 
+    // A locked frame cannot be moved, and its minimise, maximise and close buttons do nothing
+    // (kiosk mode); the buttons keep their look.
+    void setFrameLocked(bool locked) { m_locked = locked; }
+    bool isFrameLocked() const { return m_locked; }
+    // The school's name in the title strip, for a database opened after the window was made.
+    void setSchoolName(const QString &name);
+
 protected:
     Ui::SkinnedMainWindow &frame() const { return *m_frame; }
     // The frame gives the menu button no action; the form that owns the window does.
@@ -63,6 +70,7 @@ private:
     std::unique_ptr<Ui::SkinnedMainWindow> m_frame;
     TitleDrag *m_drag;
     bool m_maximized = false;
+    bool m_locked = false;
     QRect m_normalGeometry;
 
     GridStyle m_gridHeader;

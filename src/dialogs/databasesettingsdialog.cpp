@@ -37,7 +37,9 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
     setObjectName(QStringLiteral("FormDialogDBConfig"));
     setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
     m_queryParam->setObjectName(QStringLiteral("QueryParam"));
-    resize(402, 422);
+    // Fixed, so that a compositor that fills the screen with a window sees a dialog, also when
+    // it is the first window at start-up.
+    setFixedSize(402, 422);
 
     auto *body = new QWidget;
     m_ui->setupUi(body);
@@ -59,6 +61,11 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
 }
 
 DatabaseSettingsDialog::~DatabaseSettingsDialog() = default;
+
+void DatabaseSettingsDialog::finishWithKeys()
+{
+    setKeyButtons(m_ui->BtnOk, m_ui->BtnCancel);
+}
 
 void DatabaseSettingsDialog::setFailure(const QString &failure)
 {

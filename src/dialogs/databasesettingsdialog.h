@@ -26,6 +26,9 @@ public:
     // Why the database could not be opened, shown above the buttons.
     void setFailure(const QString &failure);
 
+    // Enter is OK and Escape is Cancel, for a screen with a keyboard and no mouse.
+    void finishWithKeys();
+
     void saveAndClose();
     void browseAccessFile();
 

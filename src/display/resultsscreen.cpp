@@ -2,6 +2,7 @@
 
 #include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
+#include "chrome/windowactivator.h"
 #include "data/adminpin.h"
 #include "data/errorguard.h"
 #include "data/readtransaction.h"
@@ -15,13 +16,19 @@
 #include "ui_resultsscreen.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QTimer>
 
 namespace {
 
 const char AutoSizeToText[] = "autoSizeToText";
+
+// The skin's dark ground and the amber of the grid headers.
+const QColor StatusGround(11, 12, 16);
+const QColor StatusText(0xFF, 0xCD, 0x4A);
 
 } // namespace
 
@@ -34,6 +41,8 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     , m_subjects1(new SubjectTableModel(this))
     , m_subjects2(new SubjectTableModel(this))
     , m_idleTimer(new QTimer(this))
+    , m_status(new QLabel)
+    , m_activator(new WindowActivator(this))
 {
     setObjectName(QStringLiteral("ResultsScreen"));
     setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
@@ -47,6 +56,8 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     setContent(panelMain);
     fitLabelsToText(panelMain);
     setUpGrids();
+    setUpStatusLine(panelMain);
+    shareTranscriptWidth();
 
     connect(menuButton(), &PictureButton::clicked, this,
             [this] { ErrorGuard::run([this] { openSettings(); }); });
@@ -81,6 +92,37 @@ void ResultsScreen::setUpGrids()
     };
     setUp(m_ui->GridTranscript1, m_subjects1);
     setUp(m_ui->GridTranscript2, m_subjects2);
+}
+
+// Under the transcripts, hidden while there is nothing to say, so the screen looks as designed.
+void ResultsScreen::setUpStatusLine(QWidget *content)
+{
+    m_status->setObjectName(QStringLiteral("LabelStatus"));
+    m_status->setFont(SkinFonts::tahoma(13));
+    m_status->setFixedHeight(22);
+    // A long reason is cut short, never widens the window.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_status->setContentsMargins(8, 0, 8, 0);
+    m_status->setAutoFillBackground(true);
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::Window, StatusGround);
+    palette.setColor(QPalette::WindowText, StatusText);
+    m_status->setPalette(palette);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->hide();
+    content->layout()->addWidget(m_status);
+}
+
+// Width beyond the design goes to both term boxes alike, not all to the right one.
+void ResultsScreen::shareTranscriptWidth()
+{
+    QWidget *left = m_ui->PanelTranscriptLeft;
+    const int designWidth = left->minimumWidth();
+    left->setMaximumWidth(QWIDGETSIZE_MAX);
+    left->setSizePolicy(QSizePolicy::Expanding, left->sizePolicy().verticalPolicy());
+    m_ui->PanelTranscriptRight->setMinimumWidth(designWidth);
+    m_ui->LayoutTranscript->setStretch(0, 1);
+    m_ui->LayoutTranscript->setStretch(1, 1);
 }
 
 void ResultsScreen::setCaption(QLabel *label, const QString &text)
@@ -139,11 +181,16 @@ void ResultsScreen::typeCharacter(QChar key)
 // One code, one read transaction: the header and the page come from one state of the data.
 void ResultsScreen::lookUp(const QString &code)
 {
+    if (m_waitingForDatabase) {
+        m_entry.clear();
+        return;
+    }
     ReadTransaction transaction(m_schoolDb.connection());
     const int personId = showPerson(code);
     if (personId != -1)
         showTranscripts(personId, m_currentCurriculumId);
     m_entry.clear();
+    setStatus(QString());
 }
 
 void ResultsScreen::clearDisplay()
@@ -203,10 +250,74 @@ void ResultsScreen::showSlot(const TermSlot &slot,
 // What the dialog saves takes effect at the next start: nothing is re-read here.
 void ResultsScreen::openSettings()
 {
-    if (!admitToSettings(m_schoolDb.settings().kioskEnabled))
+    if (m_settingsGate && !m_settingsGate())
+        return;
+    if (!admitToSettings(m_kiosk || m_schoolDb.settings().kioskEnabled))
         return;
     auto *dialog = new DatabaseSettingsDialog(m_schoolDb, this);
+    if (m_kiosk) {
+        dialog->finishWithKeys();
+        dialog->setIdleTimeout(timeOut() * 1000);
+    }
     dialog->execute();
+}
+
+void ResultsScreen::setKiosk(bool kiosk)
+{
+    m_kiosk = kiosk;
+    setFrameLocked(kiosk);
+    m_activator->setHoldFocus(kiosk);
+}
+
+void ResultsScreen::closeEvent(QCloseEvent *event)
+{
+    // Alt+F4 and the window manager's close: a kiosk stays up.
+    if (m_kiosk) {
+        event->ignore();
+        return;
+    }
+    SkinnedMainWindow::closeEvent(event);
+}
+
+QString ResultsScreen::oneLine(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+}
+
+void ResultsScreen::setStatus(const QString &text)
+{
+    m_statusText = oneLine(text);
+    showStatusText();
+}
+
+QString ResultsScreen::status() const
+{
+    return m_statusText;
+}
+
+void ResultsScreen::showStatusText()
+{
+    m_status->setToolTip(m_statusText);
+    const QWidget *content = m_status->parentWidget();
+    const int width = (content ? content->width() : m_status->width()) -
+                      m_status->contentsMargins().left() - m_status->contentsMargins().right();
+    m_status->setText(
+        m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, qMax(width, 100)));
+    m_status->setVisible(!m_statusText.isEmpty());
+}
+
+void ResultsScreen::showFailure(const QString &message)
+{
+    m_entry.clear();
+    setStatus(QStringLiteral("อ่านข้อมูลไม่สำเร็จ: %1").arg(oneLine(message)));
+}
+
+void ResultsScreen::databaseOpened()
+{
+    m_waitingForDatabase = false;
+    setSchoolName(m_schoolDb.schoolName());
+    setStatus(QString());
+    startSession();
 }
 
 // A wrong PIN opens nothing; MaxFailures of them in a row keep the menu shut for a while.

@@ -7,9 +7,11 @@
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 
+#include <functional>
 #include <memory>
 
 class QLabel;
+class WindowActivator;
 class QTimer;
 class SchoolDatabase;
 class SubjectTableModel;
@@ -40,6 +42,28 @@ public:
     void idleTick();
     void openSettings();
 
+    // Kiosk mode: the frame is locked, the window refuses to close and takes the keyboard back,
+    // errors go to the status line, the settings dialog finishes with Enter or Escape and closes
+    // itself when nobody uses it.
+    void setKiosk(bool kiosk);
+    bool isKiosk() const { return m_kiosk; }
+    // Asked before the settings dialog opens; false leaves it shut (the administrator PIN).
+    using SettingsGate = std::function<bool()>;
+    void setSettingsGate(SettingsGate gate) { m_settingsGate = std::move(gate); }
+
+    // One line under the transcripts; empty hides it.
+    void setStatus(const QString &text);
+    QString status() const;
+    // What failed, on the status line; the next code is taken as usual and clears it.
+    void showFailure(const QString &message);
+    // While the database is not open yet, typed codes are not looked up.
+    void setWaitingForDatabase(bool waiting) { m_waitingForDatabase = waiting; }
+    bool isWaitingForDatabase() const { return m_waitingForDatabase; }
+    // The database opened after the window was shown: school name and parameters are read.
+    void databaseOpened();
+
+    static QString oneLine(const QString &text);
+
     const QString &codeBuffer() const { return m_entry.buffer(); }
     int codeLength() const { return m_entry.codeLength(); }
     int timeOut() const { return m_idle.timeOut(); }
@@ -53,6 +77,7 @@ protected:
     static void setCaption(QLabel *label, const QString &text);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setUpGrids();
@@ -62,6 +87,9 @@ private:
                   QLabel *labelGPA,
                   QLabel *labelC);
     void lookUp(const QString &code);
+    void setUpStatusLine(QWidget *content);
+    void shareTranscriptWidth();
+    void showStatusText();
     // The administrator PIN gate in front of the settings dialog.
     bool admitToSettings(bool kiosk);
 
@@ -74,6 +102,12 @@ private:
     SubjectTableModel *m_subjects1;
     SubjectTableModel *m_subjects2;
     QTimer *m_idleTimer;
+    QLabel *m_status;
+    WindowActivator *m_activator;
+    SettingsGate m_settingsGate;
+    QString m_statusText;
     PinLockout m_pinLockout;
     int m_currentCurriculumId = -1;
+    bool m_kiosk = false;
+    bool m_waitingForDatabase = false;
 };

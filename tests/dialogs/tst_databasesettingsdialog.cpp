@@ -108,6 +108,11 @@ private slots:
     void dragByTitleStrip_data();
     void dragByTitleStrip();
     void hoverAndKeys();
+    void finishedByKeys_data();
+    void finishedByKeys();
+    void focusedButtonShows();
+    void keepsItsSize();
+    void idleDialogClosesAsCancel();
     void editorLimits();
     void labelsOverThePicture_data();
     void labelsOverThePicture();
@@ -511,6 +516,94 @@ void TestDbConfig::hoverAndKeys()
         QVERIFY(dialog->isVisible());
         dialog->close();
     }));
+}
+
+void TestDbConfig::finishedByKeys_data()
+{
+    QTest::addColumn<bool>("kioskKeys");
+    QTest::addColumn<QByteArray>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("kiosk: Enter in an editor is OK")
+        << true << QByteArray("EditMSServerName") << int(Qt::Key_Return) << true;
+    QTest::newRow("kiosk: keypad Enter in a number is OK")
+        << true << QByteArray("EditTimeOut") << int(Qt::Key_Enter) << true;
+    QTest::newRow("kiosk: Escape is Cancel")
+        << true << QByteArray("EditMSServerName") << int(Qt::Key_Escape) << false;
+    QTest::newRow("kiosk: Enter on Cancel presses Cancel")
+        << true << QByteArray("BtnCancel") << int(Qt::Key_Return) << false;
+    QTest::newRow("Space presses OK") << false << QByteArray("BtnOk") << int(Qt::Key_Space) << true;
+    QTest::newRow("Space presses Cancel")
+        << false << QByteArray("BtnCancel") << int(Qt::Key_Space) << false;
+}
+
+void TestDbConfig::finishedByKeys()
+{
+    QFETCH(bool, kioskKeys);
+    QFETCH(QByteArray, focus);
+    QFETCH(int, key);
+    QFETCH(bool, saved);
+    connect({"2, 1, '60'"});
+    bool visibleAfterKey = true;
+    QCOMPARE(run([&](DatabaseSettingsDialog *dialog) {
+                 if (kioskKeys)
+                     dialog->finishWithKeys();
+                 dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(7);
+                 auto *target = dialog->findChild<QWidget *>(QLatin1String(focus));
+                 target->setFocus();
+                 QTest::keyClick(target, Qt::Key(key));
+                 visibleAfterKey = dialog->isVisible();
+                 if (visibleAfterKey)
+                     dialog->close();
+             }),
+             saved);
+    QVERIFY(!visibleAfterKey);
+    QCOMPARE(QFile::exists(m_schoolDb->configPath()), saved);
+    QCOMPARE(paramValues(m_fixture->databasePath()),
+             QStringList{saved ? QStringLiteral("2,1=7") : QStringLiteral("2,1=60")});
+}
+
+// Tab reaches OK and Cancel, and each shows it has the focus.
+void TestDbConfig::focusedButtonShows()
+{
+    connect({});
+    QVERIFY(!run([](DatabaseSettingsDialog *dialog) {
+        for (const char *name : {"BtnOk", "BtnCancel"}) {
+            auto *button = dialog->findChild<PictureButton *>(QLatin1String(name));
+            const QImage plain = button->grab().toImage();
+            int tabs = 0;
+            while (QApplication::focusWidget() != button && tabs++ < 30)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                            : static_cast<QWidget *>(dialog),
+                                Qt::Key_Tab);
+            QVERIFY2(button->hasFocus(), name);
+            QVERIFY2(button->grab().toImage() != plain, name);
+        }
+        dialog->close();
+    }));
+}
+
+// A fixed size: compositors that fill the screen with a window leave a dialog as it is.
+void TestDbConfig::keepsItsSize()
+{
+    connect({});
+    QVERIFY(!run([](DatabaseSettingsDialog *dialog) {
+        QCOMPARE(dialog->size(), QSize(402, 422));
+        QCOMPARE(dialog->minimumSize(), QSize(402, 422));
+        QCOMPARE(dialog->maximumSize(), QSize(402, 422));
+        dialog->close();
+    }));
+}
+
+void TestDbConfig::idleDialogClosesAsCancel()
+{
+    connect({"2, 1, '60'"});
+    QVERIFY(!run([](DatabaseSettingsDialog *dialog) {
+        dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(9);
+        dialog->setIdleTimeout(200);
+    }));
+    QVERIFY(!QFile::exists(m_schoolDb->configPath()));
+    QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
 void TestDbConfig::editorLimits()

@@ -118,16 +118,19 @@ void TestMainScreen::stretchesWhenLarger()
 
     m_form->resize(1920, 1080);
     QTRY_COMPARE(child("PanelMain")->width(), 1920 - 18);
-    QCOMPARE(child("PanelTranscriptLeft")->width(), 391);
-    QCOMPARE(child("PanelTranscriptRight")->width(), 1920 - 18 - 391);
+    // The two term boxes share the width alike.
+    QCOMPARE(child("PanelTranscriptLeft")->width(), (1920 - 18) / 2);
+    QCOMPARE(child("PanelTranscriptRight")->width(), (1920 - 18) / 2);
     QCOMPARE(rectIn(m_form.get(), child("BtnClose")).topLeft(), QPoint(1920 - 260 + 228, 8));
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(child(qPrintable(names.at(i)))->mapTo(m_form.get(), QPoint(0, 0)), before.at(i));
-    auto *grid = child<DataGrid>("GridTranscript2");
-    const int total =
-        grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2) + grid->columnWidth(3);
-    QCOMPARE(total, grid->viewport()->width());
-    QVERIFY(grid->columnWidth(1) > 241 * 3);
+    for (const char *name : {"GridTranscript1", "GridTranscript2"}) {
+        auto *grid = child<DataGrid>(name);
+        const int total = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2) +
+                          grid->columnWidth(3);
+        QCOMPARE(total, grid->viewport()->width());
+        QVERIFY2(grid->columnWidth(1) > 241 * 2, name);
+    }
 }
 
 void TestMainScreen::designTexts()

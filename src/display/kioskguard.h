@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+
+class QScreen;
+class QWidget;
+class ResultsScreen;
+
+// Kiosk mode around the results screen: the window covers the whole primary screen from the
+// start and again after a screen is plugged in or out or changes its resolution; the pointer is
+// hidden from the first frame, shown only while a dialog of ours is open.
+class KioskGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Call before the screen is first shown. Puts the screen in kiosk mode
+    // (ResultsScreen::setKiosk).
+    explicit KioskGuard(ResultsScreen *screen);
+    ~KioskGuard() override;
+
+    void cover();
+    bool isPointerHidden() const { return m_pointerHidden; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followPrimaryScreen();
+    void coverSoon();
+    void updatePointer(const QWidget *leaving);
+    void hidePointer(bool hide);
+
+    ResultsScreen *m_screen;
+    QMetaObject::Connection m_geometryWatch;
+    bool m_pointerHidden = false;
+};

@@ -1,0 +1,271 @@
+// Kiosk mode of the results screen: the window covers the screen and stays up, its frame buttons
+// do nothing, the pointer is hidden unless a dialog is open, the keyboard comes back to it, and
+// the content scales with the screen.
+#include "app/kioskscale.h"
+#include "chrome/picturebutton.h"
+#include "data/schooldatabase.h"
+#include "display/kioskguard.h"
+#include "display/resultsscreen.h"
+#include "schoolfixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+class DeactivationCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowDeactivate)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestKiosk : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void coversTheScreen();
+    void closeIsRefused_data();
+    void closeIsRefused();
+    void frameButtonsDoNothing_data();
+    void frameButtonsDoNothing();
+    void cannotBeDragged();
+    void pointerHiddenExceptUnderDialogs();
+    void takesTheKeyboardBack();
+    void keyboardReturnsAfterDialog();
+    void statusLine();
+    void menuAsksTheGate();
+    void scaleFactor_data();
+    void scaleFactor();
+    void scaledLayout_data();
+    void scaledLayout();
+
+private:
+    template <typename T = QWidget> T *child(const char *name) const
+    {
+        T *found = m_form->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("no component %s", name);
+        return found;
+    }
+
+    std::unique_ptr<SchoolFixture> m_fixture;
+    std::unique_ptr<CurrentDirectory> m_cwd;
+    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<ResultsScreen> m_form;
+};
+
+void TestKiosk::initTestCase()
+{
+    m_fixture = std::make_unique<SchoolFixture>(SchoolFixture::schoolTable(
+        QStringLiteral("('1', 'โรงเรียน', 'บ้านสวนวิทยาคม', '16/05', '01/11', 0)")));
+    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
+    m_fixture->writeSqliteConfig();
+    m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
+    m_schoolDb = std::make_unique<SchoolDatabase>();
+    m_schoolDb->open();
+}
+
+void TestKiosk::init()
+{
+    QVERIFY(!QGuiApplication::overrideCursor());
+    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    new KioskGuard(m_form.get());
+    // Hidden before the first frame.
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QTRY_VERIFY(m_form->isActiveWindow());
+}
+
+void TestKiosk::cleanup()
+{
+    m_form.reset();
+    // The guard gives the pointer back with the window.
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestKiosk::coversTheScreen()
+{
+    QVERIFY(m_form->isKiosk());
+    QVERIFY(m_form->windowState() & Qt::WindowFullScreen);
+    QCOMPARE(m_form->geometry(), QGuiApplication::primaryScreen()->geometry());
+}
+
+void TestKiosk::closeIsRefused_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("widget close") << "widget";
+    QTest::newRow("window system close (Alt+F4)") << "window";
+}
+
+void TestKiosk::closeIsRefused()
+{
+    QFETCH(QString, how);
+    const bool closed =
+        how == QLatin1String("widget") ? m_form->close() : m_form->windowHandle()->close();
+    QVERIFY(!closed);
+    QVERIFY(m_form->isVisible());
+}
+
+void TestKiosk::frameButtonsDoNothing_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::newRow("minimise") << QByteArray("BtnMin");
+    QTest::newRow("maximise") << QByteArray("BtnMax");
+    QTest::newRow("close") << QByteArray("BtnClose");
+}
+
+void TestKiosk::frameButtonsDoNothing()
+{
+    QFETCH(QByteArray, button);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    auto *target = child<PictureButton>(button.constData());
+    QVERIFY(target->isVisible());
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    QCoreApplication::processEvents();
+    QVERIFY(m_form->isVisible());
+    QVERIFY(!m_form->isMinimized());
+    QVERIFY(!m_form->isMaximizedByButton());
+    QCOMPARE(m_form->geometry(), screen);
+}
+
+void TestKiosk::cannotBeDragged()
+{
+    const QPoint start = m_form->pos();
+    QWidget *title = child("ImgTop2");
+    QTest::mousePress(title, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseMove(title, QPoint(40, 40));
+    QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(40, 40));
+    QCOMPARE(m_form->pos(), start);
+}
+
+void TestKiosk::pointerHiddenExceptUnderDialogs()
+{
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    auto *dialog = new QDialog(m_form.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    dialog->close();
+    QTRY_VERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+}
+
+// Another program's window (a plain window, none of our widgets) takes the keyboard.
+void TestKiosk::takesTheKeyboardBack()
+{
+    DeactivationCounter counter;
+    m_form->installEventFilter(&counter);
+    QWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    QTRY_VERIFY(counter.count > 0);
+    QTRY_VERIFY(m_form->isActiveWindow());
+    QCOMPARE(QGuiApplication::focusWindow(), m_form->windowHandle());
+}
+
+void TestKiosk::keyboardReturnsAfterDialog()
+{
+    auto *dialog = new QDialog(m_form.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    QTRY_VERIFY(dialog->isActiveWindow());
+    dialog->close();
+    QTRY_VERIFY(m_form->isActiveWindow());
+}
+
+void TestKiosk::statusLine()
+{
+    auto *status = child<QLabel>("LabelStatus");
+    QVERIFY(!status->isVisible());
+    m_form->showFailure(QStringLiteral("no such table:\nComMPerson"));
+    QCOMPARE(m_form->status(), QStringLiteral("อ่านข้อมูลไม่สำเร็จ: no such table: ComMPerson"));
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), m_form->status());
+    // Below the term boxes, across the content.
+    QVERIFY(status->mapTo(m_form.get(), QPoint(0, 0)).y() >
+            child("PanelTranscript")->mapTo(m_form.get(), QPoint(0, 0)).y());
+    m_form->setStatus(QString());
+    QVERIFY(!status->isVisible());
+}
+
+void TestKiosk::menuAsksTheGate()
+{
+    int asked = 0;
+    m_form->setSettingsGate([&asked] {
+        ++asked;
+        return false;
+    });
+    auto *menu = child<PictureButton>("BtnMenu");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+    QCOMPARE(asked, 1);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestKiosk::scaleFactor_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("1920 × 1080") << QSize(1920, 1080) << 1.8;
+    QTest::newRow("1280 × 800") << QSize(1280, 800) << 800.0 / 600.0;
+    QTest::newRow("1366 × 768") << QSize(1366, 768) << 1.28;
+    QTest::newRow("800 × 600") << QSize(800, 600) << 1.0;
+    QTest::newRow("1024 × 600") << QSize(1024, 600) << 1.0;
+    QTest::newRow("smaller than the design") << QSize(640, 480) << 1.0;
+}
+
+void TestKiosk::scaleFactor()
+{
+    QFETCH(QSize, screen);
+    QFETCH(double, factor);
+    QVERIFY(qFuzzyCompare(KioskScale::factorFor(screen), factor));
+}
+
+// The screen as the scaled program sees it: 600 high, the width shared by the two term boxes.
+void TestKiosk::scaledLayout_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("1920 × 1080") << QSize(1920, 1080);
+    QTest::newRow("1280 × 800") << QSize(1280, 800);
+}
+
+void TestKiosk::scaledLayout()
+{
+    QFETCH(QSize, screen);
+    const double factor = KioskScale::factorFor(screen);
+    const QSize logical(qRound(screen.width() / factor), qRound(screen.height() / factor));
+    QCOMPARE(logical.height(), 600);
+    m_form->setGeometry(QRect(QPoint(0, 0), logical));
+    QTRY_COMPARE(m_form->size(), logical);
+    QTRY_COMPARE(child("PanelMain")->width(), logical.width() - 18);
+    const int left = child("PanelTranscriptLeft")->width();
+    const int right = child("PanelTranscriptRight")->width();
+    QVERIFY2(qAbs(left - right) <= 1, qPrintable(QStringLiteral("%1 and %2").arg(left).arg(right)));
+    QCOMPARE(left + right, logical.width() - 18);
+    // The header keeps its designed height: everything is enlarged alike, nothing stretched.
+    QCOMPARE(child("PanelTitle")->height(), 68);
+}
+
+QTEST_MAIN(TestKiosk)
+#include "tst_kiosk.moc"
