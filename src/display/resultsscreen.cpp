@@ -250,8 +250,6 @@ void ResultsScreen::showSlot(const TermSlot &slot,
 // What the dialog saves takes effect at the next start: nothing is re-read here.
 void ResultsScreen::openSettings()
 {
-    if (m_settingsGate && !m_settingsGate())
-        return;
     if (!admitToSettings(m_kiosk || m_schoolDb.settings().kioskEnabled))
         return;
     auto *dialog = new DatabaseSettingsDialog(m_schoolDb, this);

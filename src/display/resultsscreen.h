@@ -47,9 +47,6 @@ public:
     // itself when nobody uses it.
     void setKiosk(bool kiosk);
     bool isKiosk() const { return m_kiosk; }
-    // Asked before the settings dialog opens; false leaves it shut (the administrator PIN).
-    using SettingsGate = std::function<bool()>;
-    void setSettingsGate(SettingsGate gate) { m_settingsGate = std::move(gate); }
 
     // One line under the transcripts; empty hides it.
     void setStatus(const QString &text);
@@ -104,7 +101,6 @@ private:
     QTimer *m_idleTimer;
     QLabel *m_status;
     WindowActivator *m_activator;
-    SettingsGate m_settingsGate;
     QString m_statusText;
     PinLockout m_pinLockout;
     int m_currentCurriculumId = -1;

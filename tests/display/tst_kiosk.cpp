@@ -52,7 +52,6 @@ private slots:
     void takesTheKeyboardBack();
     void keyboardReturnsAfterDialog();
     void statusLine();
-    void menuAsksTheGate();
     void scaleFactor_data();
     void scaleFactor();
     void scaledLayout_data();
@@ -208,19 +207,6 @@ void TestKiosk::statusLine()
             child("PanelTranscript")->mapTo(m_form.get(), QPoint(0, 0)).y());
     m_form->setStatus(QString());
     QVERIFY(!status->isVisible());
-}
-
-void TestKiosk::menuAsksTheGate()
-{
-    int asked = 0;
-    m_form->setSettingsGate([&asked] {
-        ++asked;
-        return false;
-    });
-    auto *menu = child<PictureButton>("BtnMenu");
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
-    QCOMPARE(asked, 1);
-    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestKiosk::scaleFactor_data()
