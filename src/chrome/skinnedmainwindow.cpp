@@ -66,6 +66,11 @@ void SkinnedMainWindow::setUpFrame(SchoolDatabase &schoolDb)
     m_frame->LabelSchoolName->setText(schoolDb.schoolName());
 }
 
+void SkinnedMainWindow::setSchoolName(const QString &name)
+{
+    m_frame->LabelSchoolName->setText(name);
+}
+
 PictureButton *SkinnedMainWindow::menuButton() const
 {
     return m_frame->BtnMenu;

@@ -44,6 +44,7 @@ public:
     void minimizeWindow();
     void closeWindow();
     void updateClock();
+    void setSchoolName(const QString &name);
 
 protected:
     Ui::SkinnedMainWindow &frame() const { return *m_frame; }
