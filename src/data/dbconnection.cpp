@@ -235,9 +235,10 @@ void DbConnection::openSqlServer()
         const QString instance = server.mid(instanceAt + 1);
         const std::chrono::milliseconds limit = std::chrono::seconds(m_timeoutSeconds);
         const SqlBrowser::Answer answer = SqlBrowser::instancePort(host, instance, limit);
-        if (answer.port == 0)
+        if (!answer.failure.isEmpty())
             fail(answer.failure);
-        server = host + QLatin1Char(',') + QString::number(answer.port);
+        if (answer.port != 0)
+            server = host + QLatin1Char(',') + QString::number(answer.port);
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - started);
         loginSeconds = int(std::max<long long>(1, (limit - spent).count() / 1000));

@@ -90,6 +90,9 @@ void DbQuery::run(QSqlQuery &query, const std::function<void()> &fetch)
     if (!ok) {
         const DatabaseError error = m_connection->statementError(query, timedOut);
         query.finish();
+        // A cancelled statement, or one on a lost connection, is prepared afresh next time.
+        if (error.kind() != DatabaseError::Kind::Failed)
+            m_prepared.reset();
         throw error;
     }
     // Ends the statement so that SQLite releases its read lock at once.

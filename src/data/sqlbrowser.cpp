@@ -13,10 +13,12 @@
 
 namespace {
 
-// CLNT_UCAST_INST: the instance's name follows, ended by a zero byte.
-constexpr char UnicastInstanceRequest = 0x04;
 // SVR_RESP: a little-endian length, then "key;value;" pairs of each instance, ended by ";;".
 constexpr char ServerResponse = 0x05;
+
+#ifdef Q_OS_UNIX
+// CLNT_UCAST_INST: the instance's name follows, ended by a zero byte.
+constexpr char UnicastInstanceRequest = 0x04;
 // A lost datagram is sent again this often while time remains.
 constexpr std::chrono::milliseconds ResendInterval{1000};
 
@@ -29,6 +31,7 @@ QString noAnswer(const QString &host, const QString &instance, std::chrono::mill
         .arg((limit.count() + 999) / 1000)
         .arg(SqlBrowser::Port);
 }
+#endif
 
 } // namespace
 
@@ -137,8 +140,12 @@ SqlBrowser::Answer SqlBrowser::instancePort(const QString &host,
                                             std::chrono::milliseconds limit,
                                             int browserPort)
 {
+    // The drivers here ask the browser themselves.
+    Q_UNUSED(host)
+    Q_UNUSED(instance)
+    Q_UNUSED(limit)
     Q_UNUSED(browserPort)
-    return {0, noAnswer(host, instance, limit)};
+    return {};
 }
 
 #endif

@@ -15,7 +15,7 @@ public:
     struct Answer
     {
         int port = 0;    // 0 when there is none
-        QString failure; // why there is none, for the user
+        QString failure; // why there is none, for the user; empty when nothing was asked
     };
 
     static Answer instancePort(const QString &host,

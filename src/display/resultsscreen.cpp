@@ -141,6 +141,8 @@ void ResultsScreen::typeCharacter(QChar key)
 void ResultsScreen::lookUp(const QString &code)
 {
     const TermPager::Mark mark = m_pager.mark();
+    // What the screen showed before stays no longer than the database cannot be reached.
+    clearDisplay();
     m_schoolDb.runLookup([&] {
         m_pager.rewind(mark);
         const int personId = showPerson(code);
