@@ -71,28 +71,53 @@ QString fileIdentity(const QString &path)
 #endif
 }
 
-// The SQLSTATE of a failed ODBC statement, read from its handle; empty for other engines.
+// The SQLSTATE of a failed ODBC statement, read from its handle (Qt's ODBC driver hands it out
+// as a void pointer).
 QString odbcState(const QSqlQuery &query)
 {
     if (!query.result())
         return {};
     const QVariant handle = query.result()->handle();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "SQLHANDLE") != 0)
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
         return {};
     SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.constData());
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR text[8] = {};
-    SQLSMALLINT length = 0;
+    if (!statement)
+        return {};
 #ifdef Q_OS_WIN
     const auto diagnostic = &SQLGetDiagRecA;
 #else
     const auto diagnostic = &SQLGetDiagRec;
 #endif
-    if (!statement || !SQL_SUCCEEDED(diagnostic(SQL_HANDLE_STMT, statement, 1, state, &native, text,
-                                                sizeof text, &length)))
-        return {};
-    return QString::fromLatin1(reinterpret_cast<const char *>(state));
+    // Warnings (class 01) may come first; the error is the first record that is none.
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[8] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(diagnostic(SQL_HANDLE_STMT, statement, record, state, &native, text,
+                                      sizeof text, &length)))
+            return {};
+        const QString code = QString::fromLatin1(reinterpret_cast<const char *>(state));
+        if (!code.startsWith(QLatin1String("01")))
+            return code;
+    }
+}
+
+// Whether the driver counts the connection as dead (FreeTDS does after the server's end of the
+// socket closed, while the statement's own state is only a warning).
+bool odbcConnectionDead(const QSqlDatabase &database)
+{
+    if (!database.driver())
+        return false;
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return false;
+    SQLHANDLE connection = *static_cast<const SQLHANDLE *>(handle.constData());
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return connection &&
+           SQL_SUCCEEDED(
+               SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
 }
 
 // SQLite's primary result codes that mean the file itself is gone or is no database any more.
@@ -101,6 +126,16 @@ bool sqliteLostFile(const QSqlError &error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     return ok && (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_NOTADB);
+}
+
+// FreeTDS ends a braced value at the first "};" and keeps doubled braces as they are: a value
+// goes into braces unchanged, and one holding "};" cannot go at all.
+QString freeTdsValue(const QString &value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
+        !value.contains(QLatin1Char('}')))
+        return value;
+    return QLatin1Char('{') + value + QLatin1Char('}');
 }
 
 } // namespace
@@ -161,7 +196,7 @@ bool DbConnection::fileReplaced() const
 
 void DbConnection::startStatement(const QSqlQuery &query)
 {
-    m_timer->start(query);
+    m_timer->start(query, m_dialect != SqlDialect::Sqlite);
 }
 
 bool DbConnection::stopStatement()
@@ -177,14 +212,16 @@ QString DbConnection::timedOutMessage(int seconds)
 DatabaseError DbConnection::statementError(const QSqlQuery &query, bool timedOut) const
 {
     const QSqlError error = query.lastError();
-    const QString state = odbcState(query);
-    // HYT00 and HYT01: the driver's own time-outs, which the statement's limit set.
-    if (timedOut || state.startsWith(QLatin1String("HYT")))
+    const QString state = m_dialect == SqlDialect::Sqlite ? QString() : odbcState(query);
+    // HYT00 and HYT01: the driver's own time-outs, which the statement's limit set (S1T00 as
+    // ODBC 2 names it, which unixODBC hands to the narrow functions).
+    if (timedOut || state.startsWith(QLatin1String("HYT")) || state == QLatin1String("S1T00"))
         return DatabaseError(timedOutMessage(statementTimeoutSeconds()),
                              DatabaseError::Kind::TimedOut);
     // Class 08 is the connection's: link failure, connection not open, server gone.
     const bool lost =
         !isConnected() || state.startsWith(QLatin1String("08")) ||
+        (m_dialect != SqlDialect::Sqlite && odbcConnectionDead(sqlDatabase())) ||
         (m_dialect == SqlDialect::Sqlite && (sqliteLostFile(error) || fileReplaced()));
     return DatabaseError(withoutSecrets(error.text()),
                          lost ? DatabaseError::Kind::ConnectionLost : DatabaseError::Kind::Failed);
@@ -199,6 +236,13 @@ void DbConnection::open()
         else
             openAccess();
         return;
+    }
+    if (isFreeTds(m_odbcDriver)) {
+        for (const QString &value : {m_server, m_database, m_username, m_password})
+            if (value.contains(QLatin1String("};")))
+                fail(QStringLiteral("ค่าที่มี \"};\" ใช้กับไดรเวอร์ %1 ไม่ได้: "
+                                    "ให้เปลี่ยนชื่อผู้ใช้ รหัสผ่าน หรือชื่อฐานข้อมูล")
+                         .arg(m_odbcDriver));
     }
     openSqlServer();
 }
@@ -305,10 +349,10 @@ QString DbConnection::sqlServerConnectionString() const
 
 QString DbConnection::sqlServerConnectionString(const QString &server) const
 {
+    const auto value = isFreeTds(m_odbcDriver) ? &freeTdsValue : &odbcValue;
     QString text = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;UID=%4;PWD=%5;")
                        .arg(QString(m_odbcDriver).replace(QLatin1String("}"), QLatin1String("}}")),
-                            odbcValue(server), odbcValue(m_database), odbcValue(m_username),
-                            odbcValue(m_password));
+                            value(server), value(m_database), value(m_username), value(m_password));
     // FreeTDS left to guess the protocol falls back to TDS 5.0 after a timed-out login and then
     // hangs in its disconnect; every SQL Server since 2012 speaks 7.4 and older ones answer
     // with their own version.
@@ -334,9 +378,11 @@ QString DbConnection::withoutSecrets(QString text) const
 {
     for (const QString &connectionString : {sqlServerConnectionString(), accessConnectionString()})
         text.replace(connectionString, QString());
-    // A braced value runs to the brace that is not doubled; a plain one to the semicolon.
+    // A braced value runs to a closing brace before a semicolon, a blank or the end: with braces
+    // doubled inside (the ODBC rule) or not (as FreeTDS reads it); a plain one to the semicolon.
     static const QRegularExpression passwordField(
-        QStringLiteral("\\b(?:PWD|PASSWORD)\\s*=\\s*(?:\\{(?:[^}]|\\}\\})*\\}?|[^;]*);?"),
+        QStringLiteral("\\b(?:PWD|PASSWORD)\\s*=\\s*(?:\\{(?:[^}]|\\}\\})*\\}(?=;|\\s|$)|"
+                       "\\{.*?\\}(?=;|\\s|$)|[^;]*);?"),
         QRegularExpression::CaseInsensitiveOption);
     text.remove(passwordField);
     return text;

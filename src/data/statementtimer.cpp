@@ -35,12 +35,13 @@ sqlite3 *sqliteHandle(const QSqlDatabase &database)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+// Qt's ODBC driver hands the statement handle out as a void pointer.
 SQLHANDLE odbcStatement(const QSqlQuery &query)
 {
     if (!query.result())
         return nullptr;
     const QVariant handle = query.result()->handle();
-    if (!handle.isValid() || std::strcmp(handle.typeName(), "SQLHANDLE") != 0)
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
         return nullptr;
     return *static_cast<const SQLHANDLE *>(handle.constData());
 }
@@ -73,14 +74,14 @@ void StatementTimer::detachSqlite(const QSqlDatabase &database)
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
 }
 
-void StatementTimer::start(const QSqlQuery &query)
+void StatementTimer::start(const QSqlQuery &query, bool odbc)
 {
     m_expired = false;
     const auto limit = std::chrono::seconds(m_limitSeconds);
     const auto deadline = StatementWatchdog::Clock::now() + limit;
     m_deadline =
         std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    SQLHANDLE statement = odbcStatement(query);
+    SQLHANDLE statement = odbc ? odbcStatement(query) : nullptr;
     if (!statement)
         return;
     SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,

@@ -30,8 +30,8 @@ public:
     bool attachSqlite(const QSqlDatabase &database);
     void detachSqlite(const QSqlDatabase &database);
 
-    // Starts the clock for the statement the query is about to run.
-    void start(const QSqlQuery &query);
+    // Starts the clock for the statement the query is about to run; odbc: on a QODBC connection.
+    void start(const QSqlQuery &query, bool odbc);
     // Stops it; true when the statement ran out of time.
     bool stop();
 

@@ -183,6 +183,7 @@ private slots:
     void sqliteFileOpensWithEmbeddedEngine();
     void otherAccessFiles_data();
     void otherAccessFiles();
+    void freeTdsRefusesValueItCannotCarry();
     void freeTdsClosedPortFailsAtOnce();
     void freeTdsSilentServerTimesOut();
     void withoutSecrets_data();
@@ -263,6 +264,17 @@ void TestDbConnection::sqlServerConnectionString_data()
         << "x;DATABASE=master"
         << "DRIVER={FreeTDS};SERVER=db;DATABASE=QUIMA;UID=sa;PWD={x;DATABASE=master};TDS_Version=7."
            "4;";
+    // FreeTDS keeps doubled braces as they are and ends a braced value at the first "};".
+    QTest::newRow("brace for FreeTDS")
+        << "FreeTDS"
+        << "db"
+        << "pym;84}"
+        << "DRIVER={FreeTDS};SERVER=db;DATABASE=QUIMA;UID=sa;PWD={pym;84}};TDS_Version=7.4;";
+    QTest::newRow("brace doubled for Microsoft's driver")
+        << "SQL Server"
+        << "db"
+        << "pym;84}"
+        << "DRIVER={SQL Server};SERVER=db;DATABASE=QUIMA;UID=sa;PWD={pym;84}}};";
     QTest::newRow("driver name with brace")
         << "Odd}Driver"
         << "db"
@@ -332,6 +344,18 @@ void TestDbConnection::otherAccessFiles()
     if (!content.isNull())
         QVERIFY2(failure.contains(QLatin1String("Windows")), qPrintable(failure));
 #endif
+}
+
+void TestDbConnection::freeTdsRefusesValueItCannotCarry()
+{
+    // Braced, "x};DATABASE=master" would reach FreeTDS as the password "x" and one more attribute.
+    DbConnection connection;
+    configureSqlServer(connection, QStringLiteral("127.0.0.1,1"),
+                       QStringLiteral("x};DATABASE=master"));
+    const QString failure = openFailure(connection);
+    QVERIFY2(failure.contains(QLatin1String("\"};\"")), qPrintable(failure));
+    QVERIFY2(!failure.contains(QLatin1String("master")), qPrintable(failure));
+    QVERIFY(!connection.isConnected());
 }
 
 void TestDbConnection::freeTdsClosedPortFailsAtOnce()

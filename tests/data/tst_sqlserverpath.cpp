@@ -1,0 +1,431 @@
+#include "data/apperror.h"
+#include "data/dbconnection.h"
+#include "data/dbquery.h"
+#include "data/schooldatabase.h"
+#include "data/statements.h"
+#include "demodatabase.h"
+#include "doctor/databasedoctor.h"
+#include "results/studentlookup.h"
+#include "results/termpager.h"
+#include "schoolfixture.h"
+#include "tdsstandin.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QDate Today(2026, 12, 13); // term 2 of academic year 2569
+const QByteArray SqliteConfig =
+    "[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\nDatabase File=school.sqlite\r\n";
+
+QString failureText(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("unknown failure");
+}
+
+// Everything the screen shows of one student, as text, so two engines compare line by line.
+QStringList summaryLines(const std::optional<StudentSummary> &summary)
+{
+    if (!summary)
+        return {QStringLiteral("not found")};
+    QStringList lines{QStringLiteral("id %1 curriculum %2 rows %3")
+                          .arg(summary->personId)
+                          .arg(summary->curriculumId)
+                          .arg(summary->matchingRows),
+                      summary->nameLine, summary->detailLine,
+                      summary->hasAverages ? QStringLiteral("averages") : QStringLiteral("none")};
+    for (const QString &average : summary->averages)
+        lines << average;
+    lines << failureText(summary->failure);
+    return lines;
+}
+
+QStringList pageLines(const TermPage &page)
+{
+    QStringList lines;
+    for (const TermSlot &slot : page.terms) {
+        lines << slot.caption << slot.credits << slot.average;
+        for (const SubjectRow &row : slot.subjects)
+            lines << QStringList{row.code, row.name, row.credits, row.grade}.join(QLatin1Char('|'));
+        lines << QStringLiteral("--");
+    }
+    lines << failureText(page.failure);
+    return lines;
+}
+
+bool isBlank(const TermPage &page)
+{
+    return page.terms[0].isBlank() && page.terms[1].isBlank();
+}
+
+// The pages of one student up to and including the blank page after the last term.
+QList<QStringList> allPages(TermPager &pager, const StudentSummary &student)
+{
+    QList<QStringList> pages;
+    for (int i = 0; i < 20; ++i) {
+        const TermPage page = pager.next(student.personId, student.curriculumId);
+        pages << pageLines(page);
+        if (isBlank(page) || page.failure)
+            break;
+    }
+    return pages;
+}
+
+QStringList doctorLines(const QString &dir, const QString &code, DatabaseDoctor::Status status)
+{
+    const CurrentDirectory cwd(dir);
+    DatabaseDoctor doctor;
+    doctor.setClock([] { return Today; });
+    doctor.setStudentCode(code);
+    QStringList lines;
+    for (const DatabaseDoctor::Line &line : doctor.run())
+        if (line.status == status)
+            lines << DatabaseDoctor::formatted(line);
+    return lines;
+}
+
+QString openFailure(DbConnection &connection)
+{
+    try {
+        connection.open();
+    } catch (const DatabaseError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+} // namespace
+
+// The SQL Server path end to end: QODBC, unixODBC and FreeTDS against a stand-in server that
+// answers from the demo database, compared with the same file opened through SQLite.
+class TestSqlServerPath : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void schoolRecordAndParams();
+    void lookupMatchesSqlite_data();
+    void lookupMatchesSqlite();
+    void doctorHolds();
+    void doctorShowsStudentAsSqlite();
+    void loginRefused_data();
+    void loginRefused();
+    void droppedConnection();
+    void droppedConnectionLookupRunsAgain();
+    void stalledStatementTimesOut_data();
+    void stalledStatementTimesOut();
+    void parameterWrite_data();
+    void parameterWrite();
+
+private:
+    static std::unique_ptr<SchoolDatabase> openSchool(const QString &dir);
+
+    QTemporaryDir m_sqliteDir;
+    QTemporaryDir m_serverDir;
+    DemoSummary m_demo;
+    std::unique_ptr<TdsStandIn> m_server;
+    std::unique_ptr<SchoolDatabase> m_sqlite;
+    std::unique_ptr<SchoolDatabase> m_sqlServer;
+};
+
+void TestSqlServerPath::initTestCase()
+{
+    if (const QString why = TdsStandIn::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(m_sqliteDir.isValid() && m_serverDir.isValid());
+    DemoOptions options;
+    options.students = 40;
+    options.today = Today;
+    const QString database = m_sqliteDir.filePath(QStringLiteral("school.sqlite"));
+    m_demo = createDemoDatabase(database, options);
+    QVERIFY(!m_demo.sampleCodes.isEmpty());
+    QFile config(m_sqliteDir.filePath(QStringLiteral("Config.ini")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(SqliteConfig);
+    config.close();
+
+    m_server = std::make_unique<TdsStandIn>(database);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    m_server->writeConfig(m_serverDir.path());
+
+    m_sqlite = openSchool(m_sqliteDir.path());
+    QCOMPARE(m_sqlite->connection()->dialect(), SqlDialect::Sqlite);
+    m_sqlServer = openSchool(m_serverDir.path());
+    QVERIFY2(m_sqlServer->connection()->isConnected(), qPrintable(m_server->log()));
+    QCOMPARE(m_sqlServer->connection()->dialect(), SqlDialect::SqlServer);
+}
+
+void TestSqlServerPath::cleanupTestCase()
+{
+    m_sqlServer.reset();
+    m_sqlite.reset();
+    m_server.reset();
+}
+
+std::unique_ptr<SchoolDatabase> TestSqlServerPath::openSchool(const QString &dir)
+{
+    const CurrentDirectory cwd(dir);
+    auto school = std::make_unique<SchoolDatabase>();
+    school->setClock([] { return Today; });
+    school->setRecoveryHandler([](const QString &failure) {
+        qWarning("open failed: %s", qPrintable(failure));
+        return false;
+    });
+    try {
+        school->open();
+    } catch (const std::exception &error) {
+        qWarning("school record not read: %s", error.what());
+    }
+    return school;
+}
+
+void TestSqlServerPath::schoolRecordAndParams()
+{
+    QVERIFY(!m_sqlite->schoolName().isEmpty());
+    QCOMPARE(m_sqlServer->schoolName(), m_sqlite->schoolName());
+    QCOMPARE(m_sqlServer->schoolName(), m_demo.schoolName);
+    QCOMPARE(m_sqlServer->currentYear(), m_demo.academicYear);
+    const QList<std::pair<int, int>> params{{1, 1}, {2, 1}, {2, 2}, {3, 1}, {9, 9}};
+    for (const auto &[id, index] : params)
+        QCOMPARE(m_sqlServer->readParam(id, index), m_sqlite->readParam(id, index));
+    QCOMPARE(m_sqlServer->readParam(2, 1), QStringLiteral("60"));
+}
+
+void TestSqlServerPath::lookupMatchesSqlite_data()
+{
+    QTest::addColumn<QString>("code");
+    for (const QString &code : m_demo.sampleCodes)
+        QTest::newRow(qPrintable(code)) << code;
+    QTest::newRow("unknown") << QStringLiteral("99999");
+    QTest::newRow("quote") << QStringLiteral("1' OR '1'='1");
+}
+
+void TestSqlServerPath::lookupMatchesSqlite()
+{
+    QFETCH(QString, code);
+    const int year = m_sqlite->currentYear();
+    StudentLookup sqliteLookup(m_sqlite->connection());
+    StudentLookup serverLookup(m_sqlServer->connection());
+    const std::optional<StudentSummary> expected = sqliteLookup.find(year, code);
+    const std::optional<StudentSummary> actual = serverLookup.find(year, code);
+    QCOMPARE(summaryLines(actual), summaryLines(expected));
+    if (!expected)
+        return;
+    QVERIFY(expected->hasAverages || code == m_demo.sampleCodes.first());
+
+    TermPager sqlitePager(m_sqlite->connection());
+    TermPager serverPager(m_sqlServer->connection());
+    const QList<QStringList> expectedPages = allPages(sqlitePager, *expected);
+    const QList<QStringList> actualPages = allPages(serverPager, *actual);
+    QVERIFY(expectedPages.size() >= 2); // a page of terms, then the blank one
+    QCOMPARE(actualPages.size(), expectedPages.size());
+    for (qsizetype i = 0; i < expectedPages.size(); ++i)
+        QCOMPARE(actualPages.at(i), expectedPages.at(i));
+}
+
+void TestSqlServerPath::doctorHolds()
+{
+    const CurrentDirectory cwd(m_serverDir.path());
+    DatabaseDoctor doctor;
+    doctor.setClock([] { return Today; });
+    const QList<DatabaseDoctor::Line> lines = doctor.run();
+    QStringList texts;
+    for (const DatabaseDoctor::Line &line : lines)
+        texts << DatabaseDoctor::formatted(line);
+    QCOMPARE(DatabaseDoctor::exitCode(lines), DatabaseDoctor::ExitHolds);
+    for (const DatabaseDoctor::Line &line : lines)
+        QVERIFY2(line.status == DatabaseDoctor::Status::Holds, qPrintable(texts.join('\n')));
+    QStringList ids;
+    for (const DatabaseDoctor::Line &line : lines)
+        ids << line.id;
+    for (const char *id : {"connection", "statement:person", "statement:transcript",
+                           "statement:termTotals", "school", "classroom", "params:2,2"})
+        QVERIFY2(ids.contains(QLatin1String(id)), id);
+    // The doctor names the engine without the password.
+    QVERIFY(!texts.join('\n').contains(TdsStandIn::Password));
+}
+
+void TestSqlServerPath::doctorShowsStudentAsSqlite()
+{
+    const QString code = m_demo.sampleCodes.last();
+    const QStringList expected =
+        doctorLines(m_sqliteDir.path(), code, DatabaseDoctor::Status::Shown);
+    QVERIFY(expected.size() > 3);
+    QCOMPARE(doctorLines(m_serverDir.path(), code, DatabaseDoctor::Status::Shown), expected);
+}
+
+void TestSqlServerPath::loginRefused_data()
+{
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("server refuses") << true << TdsStandIn::Password;
+    QTest::newRow("wrong password") << false << QStringLiteral("pym;85}");
+}
+
+void TestSqlServerPath::loginRefused()
+{
+    QFETCH(bool, refuse);
+    QFETCH(QString, password);
+    if (refuse)
+        m_server->setCue(TdsStandIn::Cue::Refuse);
+    DbConnection connection;
+    m_server->configure(connection);
+    connection.setPassword(password);
+    connection.setTimeoutSeconds(2);
+    const QString failure = openFailure(connection);
+    m_server->setCue(TdsStandIn::Cue::None);
+    QVERIFY(!connection.isConnected());
+    QVERIFY2(failure.contains(QLatin1String("Login failed")), qPrintable(failure));
+    QVERIFY2(!failure.contains(password), qPrintable(failure));
+    // The server still serves the right login afterwards.
+    DbConnection again;
+    m_server->configure(again);
+    QCOMPARE(openFailure(again), QString());
+}
+
+// The cues other tests build on: a drop fails the statement it meets, once.
+void TestSqlServerPath::droppedConnection()
+{
+    DbConnection connection;
+    m_server->configure(connection);
+    QCOMPARE(openFailure(connection), QString());
+    DbQuery param(&connection, &Statements::readParam);
+    param.open({2, 2});
+    QCOMPARE(param.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+    m_server->setCue(TdsStandIn::Cue::Drop);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, param.open({2, 2}));
+    QCOMPARE(m_server->cueText(), QString());
+
+    DbConnection again;
+    m_server->configure(again);
+    QCOMPARE(openFailure(again), QString());
+    DbQuery read(&again, &Statements::readParam);
+    read.open({2, 2});
+    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+}
+
+// The screen's lookup meets the drop, connects again and answers: nobody sees an error.
+void TestSqlServerPath::droppedConnectionLookupRunsAgain()
+{
+    std::unique_ptr<SchoolDatabase> school;
+    {
+        const CurrentDirectory cwd(m_serverDir.path());
+        school = openSchool(m_serverDir.path());
+    }
+    QVERIFY2(school->isSchoolLoaded(), qPrintable(m_server->log()));
+    m_server->setCue(TdsStandIn::Cue::Drop);
+    int attempts = 0;
+    QString value;
+    QString failure;
+    try {
+        school->runLookup([&] {
+            ++attempts;
+            DbQuery param(school->connection(), &Statements::readParam);
+            param.open({2, 2});
+            value = param.fieldAsString(QStringLiteral("ParamValue"));
+        });
+    } catch (const DatabaseError &error) {
+        failure = error.message();
+    }
+    QCOMPARE(failure, QString());
+    QCOMPARE(m_server->cueText(), QString());
+    QCOMPARE(attempts, 2);
+    QCOMPARE(value, QStringLiteral("5"));
+}
+
+void TestSqlServerPath::stalledStatementTimesOut_data()
+{
+    QTest::addColumn<TdsStandIn::Cue>("cue");
+    QTest::newRow("server stalls, cancel unanswered") << TdsStandIn::Cue::Stall;
+    QTest::newRow("one table stalls, cancel answered") << TdsStandIn::Cue::StallTable;
+}
+
+// A server that took the login and then answers no statement: the statement ends with the
+// time-out message, and the next lookup tries again.
+void TestSqlServerPath::stalledStatementTimesOut()
+{
+    QFETCH(TdsStandIn::Cue, cue);
+    DbConnection connection;
+    m_server->configure(connection);
+    connection.setStatementTimeoutSeconds(1);
+    QCOMPARE(openFailure(connection), QString());
+    m_server->setCue(cue, QStringLiteral("SysMParam"));
+    DbQuery param(&connection, &Statements::readParam);
+    QElapsedTimer clock;
+    clock.start();
+    QString failure;
+    DatabaseError::Kind kind = DatabaseError::Kind::Failed;
+    try {
+        param.open({2, 2});
+    } catch (const DatabaseError &error) {
+        failure = error.message();
+        kind = error.kind();
+    }
+    qInfo("stalled statement ended after %lld ms (limit 1 s)", clock.elapsed());
+    m_server->setCue(TdsStandIn::Cue::None);
+    QCOMPARE(failure, DbConnection::timedOutMessage(1));
+    QCOMPARE(kind, DatabaseError::Kind::TimedOut);
+
+    DbConnection again;
+    m_server->configure(again);
+    QCOMPARE(openFailure(again), QString());
+    DbQuery read(&again, &Statements::readParam);
+    read.open({2, 2});
+    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+}
+
+void TestSqlServerPath::parameterWrite_data()
+{
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("text") << QVariant(QStringLiteral("60")) << QStringLiteral("45");
+    QTest::newRow("null") << QVariant() << QStringLiteral("30");
+    QTest::newRow("thai digits unchanged")
+        << QVariant(QStringLiteral("๖๐")) << QStringLiteral("90");
+}
+
+// As the settings dialog writes a parameter: the row it read, found by all its values.
+void TestSqlServerPath::parameterWrite()
+{
+    QFETCH(QVariant, before);
+    QFETCH(QString, after);
+    QSqlDatabase direct = m_sqlite->connection()->sqlDatabase();
+    QSqlQuery set(direct);
+    QVERIFY(set.prepare(QStringLiteral("UPDATE SysMParam SET ParamValue = ? WHERE ParamID = 2 "
+                                       "AND ParamIndex = 1")));
+    set.addBindValue(before);
+    QVERIFY(set.exec());
+
+    DbQuery read(m_sqlServer->connection(), &Statements::editParam);
+    read.open({2, 1});
+    QCOMPARE(read.recordCount(), 1);
+    const QVariant oldValue = read.field(QStringLiteral("ParamValue"));
+    QCOMPARE(oldValue.isNull(), before.isNull());
+    DbQuery update(m_sqlServer->connection(), &Statements::updateParam);
+    update.execute({after, 2, 1, oldValue, oldValue.isNull() ? 1 : 0});
+
+    QCOMPARE(m_sqlite->readParam(2, 1), after);
+    QCOMPARE(m_sqlServer->readParam(2, 1), after);
+    QCOMPARE(m_sqlite->readParam(2, 2), QStringLiteral("5"));
+}
+
+QTEST_GUILESS_MAIN(TestSqlServerPath)
+#include "tst_sqlserverpath.moc"
