@@ -24,9 +24,23 @@ private:
     QByteArray m_utf8;
 };
 
-// A statement or connection failed; the message is the driver's text.
+// A statement or connection failed; the message is the driver's text, or says why it ended.
 class DatabaseError : public AppError
 {
 public:
-    using AppError::AppError;
+    enum class Kind {
+        Failed,         // the statement or the open failed
+        ConnectionLost, // the connection is gone: a new one may well succeed
+        TimedOut,       // the database did not answer within the statement time-out
+    };
+
+    explicit DatabaseError(QString message, Kind kind = Kind::Failed)
+        : AppError(std::move(message))
+        , m_kind(kind)
+    {}
+
+    Kind kind() const noexcept { return m_kind; }
+
+private:
+    Kind m_kind;
 };

@@ -2,11 +2,31 @@
 
 #include "data/apperror.h"
 #include "data/regularfile.h"
+#include "data/sqlbrowser.h"
+#include "data/statementtimer.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -34,6 +54,82 @@ QString serverForDriver(const QString &server, const QString &driver)
     return QStringLiteral("127.0.0.1") + (instanceAt < 0 ? QString() : server.mid(instanceAt));
 }
 
+// Which file is at a path: device and inode where there are inodes, else size and time of the
+// last change. Empty when there is none.
+QString fileIdentity(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
+#else
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return QStringLiteral("%1:%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+#endif
+}
+
+// The SQLSTATE of a failed ODBC statement, read from its handle (Qt's ODBC driver hands it out
+// as a void pointer).
+QString odbcState(const QSqlQuery &query)
+{
+    if (!query.result())
+        return {};
+    const QVariant handle = query.result()->handle();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return {};
+    SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.constData());
+    if (!statement)
+        return {};
+#ifdef Q_OS_WIN
+    const auto diagnostic = &SQLGetDiagRecA;
+#else
+    const auto diagnostic = &SQLGetDiagRec;
+#endif
+    // Warnings (class 01) may come first; the error is the first record that is none.
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[8] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(diagnostic(SQL_HANDLE_STMT, statement, record, state, &native, text,
+                                      sizeof text, &length)))
+            return {};
+        const QString code = QString::fromLatin1(reinterpret_cast<const char *>(state));
+        if (!code.startsWith(QLatin1String("01")))
+            return code;
+    }
+}
+
+// Whether the driver counts the connection as dead (FreeTDS does after the server's end of the
+// socket closed, while the statement's own state is only a warning).
+bool odbcConnectionDead(const QSqlDatabase &database)
+{
+    if (!database.driver())
+        return false;
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return false;
+    SQLHANDLE connection = *static_cast<const SQLHANDLE *>(handle.constData());
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return connection &&
+           SQL_SUCCEEDED(
+               SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+// SQLite's primary result codes that mean the file itself is gone or is no database any more.
+bool sqliteLostFile(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_NOTADB);
+}
+
 // FreeTDS ends a braced value at the first "};" and keeps doubled braces as they are: a value
 // goes into braces unchanged, and one holding "};" cannot go at all.
 QString freeTdsValue(const QString &value)
@@ -49,6 +145,7 @@ QString freeTdsValue(const QString &value)
 DbConnection::DbConnection(QObject *parent)
     : QObject(parent)
     , m_connectionName(nextConnectionName())
+    , m_timer(std::make_unique<StatementTimer>())
 {
     setObjectName(QStringLiteral("DBConnection"));
 }
@@ -75,7 +172,61 @@ void DbConnection::close()
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     emit closing();
-    sqlDatabase().close();
+    QSqlDatabase db = sqlDatabase();
+    if (db.isOpen() && m_dialect == SqlDialect::Sqlite)
+        m_timer->detachSqlite(db);
+    db.close();
+    m_openedFile.clear();
+}
+
+int DbConnection::statementTimeoutSeconds() const
+{
+    return m_timer->limitSeconds();
+}
+
+void DbConnection::setStatementTimeoutSeconds(int seconds)
+{
+    m_timer->setLimitSeconds(seconds);
+}
+
+bool DbConnection::fileReplaced() const
+{
+    if (m_openedFile.isEmpty() || !isConnected())
+        return false;
+    return fileIdentity(m_database) != m_openedFile;
+}
+
+void DbConnection::startStatement(const QSqlQuery &query)
+{
+    m_timer->start(query, m_dialect != SqlDialect::Sqlite);
+}
+
+bool DbConnection::stopStatement()
+{
+    return m_timer->stop();
+}
+
+QString DbConnection::timedOutMessage(int seconds)
+{
+    return QStringLiteral("ฐานข้อมูลไม่ตอบภายใน %1 วินาที").arg(seconds);
+}
+
+DatabaseError DbConnection::statementError(const QSqlQuery &query, bool timedOut) const
+{
+    const QSqlError error = query.lastError();
+    const QString state = m_dialect == SqlDialect::Sqlite ? QString() : odbcState(query);
+    // HYT00 and HYT01: the driver's own time-outs, which the statement's limit set (S1T00 as
+    // ODBC 2 names it, which unixODBC hands to the narrow functions).
+    if (timedOut || state.startsWith(QLatin1String("HYT")) || state == QLatin1String("S1T00"))
+        return DatabaseError(timedOutMessage(statementTimeoutSeconds()),
+                             DatabaseError::Kind::TimedOut);
+    // Class 08 is the connection's: link failure, connection not open, server gone.
+    const bool lost =
+        !isConnected() || state.startsWith(QLatin1String("08")) ||
+        (m_dialect != SqlDialect::Sqlite && odbcConnectionDead(sqlDatabase())) ||
+        (m_dialect == SqlDialect::Sqlite && (sqliteLostFile(error) || fileReplaced()));
+    return DatabaseError(withoutSecrets(error.text()),
+                         lost ? DatabaseError::Kind::ConnectionLost : DatabaseError::Kind::Failed);
 }
 
 void DbConnection::open()
@@ -95,7 +246,7 @@ void DbConnection::open()
                                     "ให้เปลี่ยนชื่อผู้ใช้ รหัสผ่าน หรือชื่อฐานข้อมูล")
                          .arg(m_odbcDriver));
     }
-    openOdbc(sqlServerConnectionString(), SqlDialect::SqlServer);
+    openSqlServer();
 }
 
 void DbConnection::openSqlite()
@@ -104,10 +255,41 @@ void DbConnection::openSqlite()
         QSqlDatabase::removeDatabase(m_connectionName);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_database);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_timeoutSeconds * 1000));
+    // Waiting for another writer's lock is part of the statement, and the progress handler does
+    // not run while SQLite waits.
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(statementTimeoutSeconds() * 1000));
     m_dialect = SqlDialect::Sqlite;
+    const QString identity = fileIdentity(m_database);
     if (!db.open())
         fail(db.lastError().text());
+    m_openedFile = identity;
+    m_timer->attachSqlite(db);
+}
+
+// FreeTDS asks the SQL Server Browser for a named instance's port itself and waits far longer
+// than the login time-out when nothing answers; asked here, the lookup and the login share the
+// connection's time.
+void DbConnection::openSqlServer()
+{
+    const auto started = std::chrono::steady_clock::now();
+    QString server = serverForDriver(m_server, m_odbcDriver);
+    int loginSeconds = m_timeoutSeconds;
+    const qsizetype instanceAt = server.indexOf(QLatin1Char('\\'));
+    if (isFreeTds(m_odbcDriver) && instanceAt > 0 && !server.contains(QLatin1Char(','))) {
+        const QString host = server.left(instanceAt);
+        const QString instance = server.mid(instanceAt + 1);
+        const std::chrono::milliseconds limit = std::chrono::seconds(m_timeoutSeconds);
+        const SqlBrowser::Answer answer = SqlBrowser::instancePort(host, instance, limit);
+        if (!answer.failure.isEmpty())
+            fail(answer.failure);
+        if (answer.port != 0)
+            server = host + QLatin1Char(',') + QString::number(answer.port);
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        loginSeconds = int(std::max<long long>(1, (limit - spent).count() / 1000));
+    }
+    openOdbc(sqlServerConnectionString(server), SqlDialect::SqlServer, loginSeconds);
 }
 
 void DbConnection::openAccess()
@@ -125,6 +307,11 @@ void DbConnection::openAccess()
 
 void DbConnection::openOdbc(const QString &connectionString, SqlDialect dialect)
 {
+    openOdbc(connectionString, dialect, m_timeoutSeconds);
+}
+
+void DbConnection::openOdbc(const QString &connectionString, SqlDialect dialect, int loginSeconds)
+{
     close();
     if (QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -132,7 +319,7 @@ void DbConnection::openOdbc(const QString &connectionString, SqlDialect dialect)
     db.setDatabaseName(connectionString);
     // Without both, FreeTDS waits for ever on a server that accepts and never answers.
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
-                             .arg(m_timeoutSeconds));
+                             .arg(loginSeconds));
     m_dialect = dialect;
     if (!db.isValid())
         fail(db.lastError().text());
@@ -164,11 +351,15 @@ bool DbConnection::isSqliteFile(const QString &path)
 
 QString DbConnection::sqlServerConnectionString() const
 {
+    return sqlServerConnectionString(serverForDriver(m_server, m_odbcDriver));
+}
+
+QString DbConnection::sqlServerConnectionString(const QString &server) const
+{
     const auto value = isFreeTds(m_odbcDriver) ? &freeTdsValue : &odbcValue;
     QString text = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;UID=%4;PWD=%5;")
                        .arg(QString(m_odbcDriver).replace(QLatin1String("}"), QLatin1String("}}")),
-                            value(serverForDriver(m_server, m_odbcDriver)), value(m_database),
-                            value(m_username), value(m_password));
+                            value(server), value(m_database), value(m_username), value(m_password));
     // FreeTDS left to guess the protocol falls back to TDS 5.0 after a timed-out login and then
     // hangs in its disconnect; every SQL Server since 2012 speaks 7.4 and older ones answer
     // with their own version.
@@ -188,11 +379,18 @@ void DbConnection::fail(const QString &message)
     throw DatabaseError(withoutSecrets(message));
 }
 
+// Replacing the password wherever it occurs would tell where it occurs (a password "p" turned
+// "Adaptive" into "Ada***tive"); only the places that hold it go.
 QString DbConnection::withoutSecrets(QString text) const
 {
-    if (!m_password.isEmpty()) {
-        text.replace(odbcValue(m_password), QLatin1String("***"));
-        text.replace(m_password, QLatin1String("***"));
-    }
+    for (const QString &connectionString : {sqlServerConnectionString(), accessConnectionString()})
+        text.replace(connectionString, QString());
+    // A braced value runs to a closing brace before a semicolon, a blank or the end: with braces
+    // doubled inside (the ODBC rule) or not (as FreeTDS reads it); a plain one to the semicolon.
+    static const QRegularExpression passwordField(
+        QStringLiteral("\\b(?:PWD|PASSWORD)\\s*=\\s*(?:\\{(?:[^}]|\\}\\})*\\}(?=;|\\s|$)|"
+                       "\\{.*?\\}(?=;|\\s|$)|[^;]*);?"),
+        QRegularExpression::CaseInsensitiveOption);
+    text.remove(passwordField);
     return text;
 }

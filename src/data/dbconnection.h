@@ -1,10 +1,16 @@
 #pragma once
 
+#include "data/apperror.h"
 #include "data/statements.h"
 
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
+
+class QSqlQuery;
+class StatementTimer;
 
 // The one connection to the school's database. Its properties survive between configurations:
 // a property that is not set again keeps what it last held.
@@ -32,8 +38,12 @@ public:
     void setPassword(const QString &value) { m_password = value; }
     QString odbcDriver() const { return m_odbcDriver; }
     void setOdbcDriver(const QString &value) { m_odbcDriver = value; }
+    // Bounds the whole connection attempt, a named instance's port lookup included.
     int timeoutSeconds() const { return m_timeoutSeconds; }
     void setTimeoutSeconds(int seconds) { m_timeoutSeconds = seconds; }
+    // Bounds every statement, a wait for another writer's lock included.
+    int statementTimeoutSeconds() const;
+    void setStatementTimeoutSeconds(int seconds);
 
     bool isConnected() const;
     // Opens with the engine the properties select; throws DatabaseError with the driver's reason
@@ -45,6 +55,23 @@ public:
 
     QSqlDatabase sqlDatabase() const;
     SqlDialect dialect() const { return m_dialect; }
+
+    // An SQLite connection whose file is no longer at its path: deleted, or replaced by another
+    // file (a nightly copy moved over it) while the old one stays open.
+    bool fileReplaced() const;
+
+    // Around every statement: the time-out starts with startStatement; stopStatement says
+    // whether the statement ran out of time.
+    void startStatement(const QSqlQuery &query);
+    bool stopStatement();
+    // The error a failed statement raises: what the driver said, without secrets, and whether
+    // the connection is gone or the time ran out.
+    DatabaseError statementError(const QSqlQuery &query, bool timedOut) const;
+    static QString timedOutMessage(int seconds);
+
+    // A driver's text as a message may show it: without the connection string and without any
+    // password field; the rest of its words stay as they are.
+    QString withoutSecrets(QString text) const;
 
     // A value as it goes into an ODBC connection string: braced when it could end or open an
     // attribute, so no value can add one.
@@ -62,8 +89,10 @@ signals:
 private:
     void openSqlite();
     void openAccess();
+    void openSqlServer();
+    void openOdbc(const QString &connectionString, SqlDialect dialect, int loginSeconds);
+    QString sqlServerConnectionString(const QString &server) const;
     [[noreturn]] void fail(const QString &message);
-    QString withoutSecrets(QString text) const;
 
     QString m_connectionName;
     QString m_providerName = AccessProvider;
@@ -74,4 +103,7 @@ private:
     QString m_odbcDriver;
     int m_timeoutSeconds = DefaultTimeoutSeconds;
     SqlDialect m_dialect = SqlDialect::Access;
+    std::unique_ptr<StatementTimer> m_timer;
+    // Which file the SQLite connection opened; empty for other engines.
+    QString m_openedFile;
 };

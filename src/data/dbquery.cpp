@@ -31,20 +31,19 @@ void DbQuery::open()
 {
     close();
     QSqlQuery &query = bound();
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
-    QSqlRecord columns = query.record();
-    const int columnCount = columns.count();
+    QSqlRecord columns;
     QList<QVariantList> rows;
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(columnCount);
-        for (int c = 0; c < columnCount; ++c)
-            row.append(query.value(c));
-        rows.append(std::move(row));
-    }
-    // Ends the statement so that SQLite releases its read lock at once.
-    query.finish();
+    run(query, [&] {
+        columns = query.record();
+        const int columnCount = columns.count();
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(columnCount);
+            for (int c = 0; c < columnCount; ++c)
+                row.append(query.value(c));
+            rows.append(std::move(row));
+        }
+    });
     emit aboutToChange();
     m_columns = std::move(columns);
     m_rows = std::move(rows);
@@ -74,15 +73,37 @@ void DbQuery::execute()
 {
     close();
     QSqlQuery &query = bound();
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text());
+    run(query, [] {});
+}
+
+// The statement's time runs from its start to the last row fetched: SQLite does much of its
+// work while rows are fetched, and a failure there is as much the statement's as one at exec.
+void DbQuery::run(QSqlQuery &query, const std::function<void()> &fetch)
+{
+    m_connection->startStatement(query);
+    bool ok = query.exec();
+    if (ok) {
+        fetch();
+        ok = !query.lastError().isValid();
+    }
+    const bool timedOut = m_connection->stopStatement();
+    if (!ok) {
+        const DatabaseError error = m_connection->statementError(query, timedOut);
+        query.finish();
+        // A cancelled statement, or one on a lost connection, is prepared afresh next time.
+        if (error.kind() != DatabaseError::Kind::Failed)
+            m_prepared.reset();
+        throw error;
+    }
+    // Ends the statement so that SQLite releases its read lock at once.
     query.finish();
 }
 
 QSqlQuery &DbQuery::bound()
 {
     if (!m_connection->isConnected())
-        throw DatabaseError(QStringLiteral("ไม่ได้เชื่อมต่อฐานข้อมูล"));
+        throw DatabaseError(QStringLiteral("ไม่ได้เชื่อมต่อฐานข้อมูล"),
+                            DatabaseError::Kind::ConnectionLost);
     prepare();
     for (int i = 0; i < m_params.size(); ++i)
         m_prepared->bindValue(i, m_params.at(i));
@@ -116,9 +137,9 @@ void DbQuery::prepare()
     m_prepared->setForwardOnly(true);
     m_preparedText = text;
     if (!m_prepared->prepare(text)) {
-        const QString message = m_prepared->lastError().text();
+        const DatabaseError error = m_connection->statementError(*m_prepared, false);
         m_prepared.reset();
-        throw DatabaseError(message);
+        throw error;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class DbConnection;
@@ -64,6 +65,8 @@ private:
     void setParams(const QVariantList &values);
     void prepare();
     QSqlQuery &bound();
+    // Runs the bound statement within the connection's time-out; throws DatabaseError.
+    void run(QSqlQuery &query, const std::function<void()> &fetch);
     void releaseStatement();
 
     DbConnection *m_connection;

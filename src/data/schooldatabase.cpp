@@ -2,6 +2,7 @@
 
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
+#include "data/readtransaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +82,7 @@ bool SchoolDatabase::openConnection(QString &failure)
 void SchoolDatabase::applyConnectionSettings()
 {
     m_settings = DisplaySettings::read(configPath());
+    m_connection->setStatementTimeoutSeconds(m_settings.statementTimeoutSeconds);
     if (m_settings.usesDatabaseFile()) {
         m_connection->setProviderName(DbConnection::AccessProvider);
         m_connection->setPassword(m_settings.databasePassword);
@@ -111,14 +113,63 @@ QString SchoolDatabase::readParam(int paramId, int paramIndex)
 
 void SchoolDatabase::loadSchoolInfo()
 {
+    m_schoolLoaded = false;
     const QDate today = m_today();
     if (!m_querySchool->isActive())
         m_querySchool->open();
-    const QString term1Date = m_querySchool->fieldAsString(QStringLiteral("Term1Date"));
-    const QString term2Date = m_querySchool->fieldAsString(QStringLiteral("Term2Date"));
-    m_currentYear = academicYear(today, term1Date, term2Date);
+    m_term1Date = m_querySchool->fieldAsString(QStringLiteral("Term1Date"));
+    m_term2Date = m_querySchool->fieldAsString(QStringLiteral("Term2Date"));
+    m_currentYear = academicYear(today, m_term1Date, m_term2Date);
+    m_yearDate = today;
     m_schoolName = m_querySchool->fieldAsString(QStringLiteral("SchoolName"));
     m_querySchool->close();
+    m_schoolLoaded = true;
+    emit schoolInfoLoaded();
+}
+
+void SchoolDatabase::prepareLookup()
+{
+    if (!m_connection->isConnected() || m_connection->fileReplaced())
+        reconnect();
+    if (!m_schoolLoaded) {
+        loadSchoolInfo();
+        return;
+    }
+    // A screen left running across the start of a term shows the new year's class.
+    const QDate today = m_today();
+    if (today != m_yearDate) {
+        m_currentYear = academicYear(today, m_term1Date, m_term2Date);
+        m_yearDate = today;
+    }
+}
+
+void SchoolDatabase::runLookup(const std::function<void()> &lookup)
+{
+    prepareLookup();
+    try {
+        ReadTransaction transaction(m_connection);
+        lookup();
+        return;
+    } catch (const DatabaseError &error) {
+        if (error.kind() != DatabaseError::Kind::ConnectionLost)
+            throw;
+    }
+    reconnect();
+    prepareLookup();
+    ReadTransaction transaction(m_connection);
+    lookup();
+}
+
+// Another database may be behind the new connection (a replaced file): its school record is
+// read before the next lookup.
+void SchoolDatabase::reconnect()
+{
+    m_connection->close();
+    m_schoolLoaded = false;
+    applyConnectionSettings();
+    QString failure;
+    if (!openConnection(failure))
+        throw DatabaseError(failure, DatabaseError::Kind::ConnectionLost);
 }
 
 int SchoolDatabase::academicYear(const QDate &today,

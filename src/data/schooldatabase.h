@@ -35,7 +35,20 @@ public:
     void connectDatabase();
     void applyConnectionSettings();
     QString readParam(int paramId, int paramIndex);
+    // Reads the school record: the name and the term starts the academic year follows.
     void loadSchoolInfo();
+    bool isSchoolLoaded() const { return m_schoolLoaded; }
+
+    // Before a lookup, mends what start-up or time left behind: connects again when the
+    // connection failed or the database file at the path is no longer the one open, reads the
+    // school record when it could not be read, and works the academic year out again when the
+    // date changed. Throws DatabaseError when the database still cannot be reached.
+    void prepareLookup();
+    // Runs a lookup in one read transaction after prepareLookup. A lookup that finds the
+    // connection gone runs once more on a new connection; only a second failure goes on.
+    void runLookup(const std::function<void()> &lookup);
+    // Opens the connection again with Config.ini read again; no recovery handler is asked.
+    void reconnect();
 
     const QString &appDir() const { return m_appDir; }
     const QString &schoolName() const { return m_schoolName; }
@@ -58,6 +71,10 @@ public:
     // "dd/MM" texts; compared as texts, exactly as the school record is read.
     static int academicYear(const QDate &today, const QString &term1Date, const QString &term2Date);
 
+signals:
+    // The school record was read: the name and the year may be new.
+    void schoolInfoLoaded();
+
 private:
     bool openConnection(QString &failure);
 
@@ -70,5 +87,9 @@ private:
     DisplaySettings m_settings;
     QString m_appDir;
     QString m_schoolName;
+    QString m_term1Date;
+    QString m_term2Date;
+    QDate m_yearDate; // the day the academic year was worked out for
     int m_currentYear = 0;
+    bool m_schoolLoaded = false;
 };

@@ -5,7 +5,6 @@
 #include "chrome/windowactivator.h"
 #include "data/adminpin.h"
 #include "data/errorguard.h"
-#include "data/readtransaction.h"
 #include "data/schooldatabase.h"
 #include "data/tointor.h"
 #include "dialogs/adminpindialog.h"
@@ -59,6 +58,9 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     setUpStatusLine(panelMain);
     shareTranscriptWidth();
 
+    // The school record may load only after start-up (a database that was locked, say).
+    connect(&schoolDb, &SchoolDatabase::schoolInfoLoaded, this,
+            [this] { setSchoolName(m_schoolDb.schoolName()); });
     connect(menuButton(), &PictureButton::clicked, this,
             [this] { ErrorGuard::run([this] { openSettings(); }); });
 
@@ -178,17 +180,23 @@ void ResultsScreen::typeCharacter(QChar key)
         lookUp(*code);
 }
 
-// One code, one read transaction: the header and the page come from one state of the data.
+// One code, one read transaction: the header and the page come from one state of the data. Run
+// again on a new connection when the first found it gone, it shows the page the first meant to.
 void ResultsScreen::lookUp(const QString &code)
 {
     if (m_waitingForDatabase) {
         m_entry.clear();
         return;
     }
-    ReadTransaction transaction(m_schoolDb.connection());
-    const int personId = showPerson(code);
-    if (personId != -1)
-        showTranscripts(personId, m_currentCurriculumId);
+    const TermPager::Mark mark = m_pager.mark();
+    // What the screen showed before stays no longer than the database cannot be reached.
+    clearDisplay();
+    m_schoolDb.runLookup([&] {
+        m_pager.rewind(mark);
+        const int personId = showPerson(code);
+        if (personId != -1)
+            showTranscripts(personId, m_currentCurriculumId);
+    });
     m_entry.clear();
     setStatus(QString());
 }

@@ -109,13 +109,10 @@ const QList<StatementCheck> &statementChecks()
     return checks;
 }
 
-// A driver's message on one line, with the password masked as the connection masks it.
-QString withoutPassword(QString message, const QString &password)
+// A driver's message on one line, without the secrets the connection keeps out of its own.
+QString withoutPassword(const DbConnection &connection, const QString &text)
 {
-    if (!password.isEmpty()) {
-        message.replace(DbConnection::odbcValue(password), QLatin1String("***"));
-        message.replace(password, QLatin1String("***"));
-    }
+    QString message = connection.withoutSecrets(text);
     message.replace(QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")), QStringLiteral(" "));
     return message.trimmed();
 }
@@ -153,8 +150,7 @@ Line statementLine(DbConnection *connection, const StatementCheck &check)
     } catch (const std::exception &error) {
         return {id, failure,
                 head + QStringLiteral("ใช้ไม่ได้: ") +
-                    withoutPassword(QString::fromUtf8(error.what()), connection->password()) +
-                    consequence};
+                    withoutPassword(*connection, QString::fromUtf8(error.what())) + consequence};
     }
     const QStringList missing = missingColumns(query, check.columns);
     if (!missing.isEmpty())
@@ -257,7 +253,7 @@ DbConnection *DatabaseDoctor::connection() const
 
 QString DatabaseDoctor::driverText(const QString &message) const
 {
-    return withoutPassword(message, connection()->password());
+    return withoutPassword(*connection(), message);
 }
 
 void DatabaseDoctor::checkConfig()

@@ -55,6 +55,13 @@ TermPage TermPager::next(int personId, int curriculumId)
     return page;
 }
 
+void TermPager::rewind(const Mark &mark)
+{
+    m_personId = mark.personId;
+    m_list = mark.list;
+    m_position = mark.position;
+}
+
 // A term that fails to load stays next in line.
 bool TermPager::readNext(int personId, TermPage &page, std::size_t slot)
 {

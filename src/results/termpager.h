@@ -31,6 +31,16 @@ public:
     TermPage next(int personId, int curriculumId);
     // Forgets the student: the next call starts at the first page.
     void reset() { m_personId = -1; }
+    // Where the paging stands; a lookup run again goes back there first, so that it shows the
+    // page the first run meant to show.
+    struct Mark
+    {
+        int personId = -1;
+        QList<Term> list;
+        qsizetype position = 0;
+    };
+    Mark mark() const { return {m_personId, m_list, m_position}; }
+    void rewind(const Mark &mark);
     // Whose list is open; -1 for none.
     int currentPersonId() const { return m_personId; }
 

@@ -1,13 +1,20 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
+#include "data/dbquery.h"
+#include "data/sqlbrowser.h"
 #include "schoolfixture.h"
+#include "sqliterescue.h"
 #include "watchdog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
@@ -71,6 +78,90 @@ int closedPort()
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// A UDP socket on a loopback port: silent, or answering every request with one reply.
+class UdpResponder
+{
+public:
+    explicit UdpResponder(int port, const QByteArray &reply = {})
+        : m_reply(reply)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(quint16(port));
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        timeval wait{0, 100 * 1000};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~UdpResponder()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    int requests() const { return m_requests; }
+    QByteArray lastRequest() const { return m_lastRequest; }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            char buffer[512];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t size = ::recvfrom(m_fd, buffer, sizeof buffer, 0,
+                                            reinterpret_cast<sockaddr *>(&from), &length);
+            if (size <= 0)
+                continue;
+            if (m_requests == 0)
+                m_lastRequest = QByteArray(buffer, int(size));
+            ++m_requests;
+            if (!m_reply.isEmpty())
+                ::sendto(m_fd, m_reply.constData(), size_t(m_reply.size()), 0,
+                         reinterpret_cast<sockaddr *>(&from), length);
+        }
+    }
+
+    QByteArray m_reply;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    QByteArray m_lastRequest;
+    std::thread m_thread;
+};
+
+// Whether a UDP port on loopback is free: nothing would answer a datagram sent to it.
+bool udpPortFree(int port)
+{
+    UdpResponder probe(port);
+    return probe.port() == port;
+}
+#endif
+
+// An SSRP reply (SVR_RESP) listing the given text.
+QByteArray ssrpReply(const QByteArray &text)
+{
+    QByteArray reply(1, char(0x05));
+    reply.append(char(text.size() & 0xff));
+    reply.append(char(text.size() >> 8));
+    return reply + text;
+}
+
+QString foreverStatement(SqlDialect)
+{
+    return QStringLiteral("SELECT x FROM Forever");
+}
+
 void configureSqlServer(DbConnection &connection, const QString &server, const QString &password)
 {
     connection.setProviderName(DbConnection::SqlServerProvider);
@@ -100,6 +191,17 @@ private slots:
     void freeTdsRefusesValueItCannotCarry();
     void freeTdsClosedPortFailsAtOnce();
     void freeTdsSilentServerTimesOut();
+    void withoutSecrets_data();
+    void withoutSecrets();
+    void freeTdsFailureKeepsItsWords_data();
+    void freeTdsFailureKeepsItsWords();
+    void sqliteStatementTimesOut();
+    void replacedFileIsNoticed();
+    void browserReply_data();
+    void browserReply();
+    void browserAnswersWithPort();
+    void namedInstanceWithoutBrowserFailsInTime_data();
+    void namedInstanceWithoutBrowserFailsInTime();
 };
 
 void TestDbConnection::odbcValue_data()
@@ -333,6 +435,220 @@ void TestDbConnection::freeTdsSilentServerTimesOut()
     // Without the timeouts this call never returns; the margin only guards against a hang.
     QVERIFY2(clock.elapsed() < 30 * 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!connection.isConnected());
+#endif
+}
+
+void TestDbConnection::withoutSecrets_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message"); // %1 stands for the connection string
+    QTest::addColumn<QString>("expected");
+
+    const QString unavailable = QStringLiteral(
+        "[unixODBC][FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or "
+        "does not exist");
+    const QString loginFailed =
+        QStringLiteral("[FreeTDS][SQL Server]Login failed for user 'sa'. (18456)");
+    const QStringList passwords{QStringLiteral("p"), QStringLiteral("a"), QStringLiteral("Server"),
+                                QStringLiteral("x;y{z}w"), QStringLiteral("pym84")};
+    for (const QString &password : passwords) {
+        const QByteArray row = password.toUtf8();
+        QTest::newRow((row + ": driver text").constData())
+            << password << unavailable << unavailable;
+        QTest::newRow((row + ": login failed").constData())
+            << password << loginFailed << loginFailed;
+        QTest::newRow((row + ": connection string echoed").constData())
+            << password << QStringLiteral("Cannot open '%1' now")
+            << QStringLiteral("Cannot open '' now");
+        QTest::newRow((row + ": password field").constData())
+            << password
+            << QStringLiteral("Invalid attribute UID=sa;PWD=") + DbConnection::odbcValue(password) +
+                   QStringLiteral(";DATABASE=QUIMA")
+            << QStringLiteral("Invalid attribute UID=sa;DATABASE=QUIMA");
+    }
+    QTest::newRow("password field at the end, lower case") << "p"
+                                                           << "bad value pwd=p"
+                                                           << "bad value ";
+    QTest::newRow("braced field with doubled braces") << "x;y{z}w"
+                                                      << "near PWD={x;y{z}}w} here"
+                                                      << "near  here";
+}
+
+// The password is kept out without showing where it occurs: the words stay whole.
+void TestDbConnection::withoutSecrets()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    DbConnection connection;
+    configureSqlServer(connection, QStringLiteral("school-db"), password);
+    const QString connectionString = connection.sqlServerConnectionString();
+    if (message.contains(QLatin1String("%1")))
+        message = message.arg(connectionString);
+    const QString text = connection.withoutSecrets(message);
+    QTEST(text, "expected");
+    QVERIFY(!text.contains(connectionString));
+    QVERIFY(!text.contains(QLatin1String("PWD="), Qt::CaseInsensitive));
+    QVERIFY(!text.contains(QLatin1String("***")));
+}
+
+void TestDbConnection::freeTdsFailureKeepsItsWords_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("p") << "p";
+    QTest::newRow("a") << "a";
+    QTest::newRow("Server") << "Server";
+    QTest::newRow("braces and semicolons") << "x;y{z}w";
+}
+
+void TestDbConnection::freeTdsFailureKeepsItsWords()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("FreeTDS is the driver elsewhere than on Windows");
+#else
+    QFETCH(QString, password);
+    DbConnection connection;
+    configureSqlServer(connection, QStringLiteral("127.0.0.1,%1").arg(closedPort()), password);
+    const QString failure = openFailure(connection);
+    QVERIFY(!failure.isEmpty());
+    QVERIFY2(failure.contains(QLatin1String("Server")), qPrintable(failure));
+    QVERIFY2(!failure.contains(QLatin1String("***")), qPrintable(failure));
+    QVERIFY2(!failure.contains(QLatin1String("PWD="), Qt::CaseInsensitive), qPrintable(failure));
+    QVERIFY2(!failure.contains(connection.sqlServerConnectionString()), qPrintable(failure));
+#endif
+}
+
+void TestDbConnection::sqliteStatementTimesOut()
+{
+    SchoolFixture fixture({QStringLiteral(
+        "CREATE VIEW Forever AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+        "SELECT x FROM c WHERE x < 0")});
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    DbConnection connection;
+    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setDatabaseName(fixture.databasePath());
+    connection.setStatementTimeoutSeconds(1);
+    connection.open();
+    DbQuery query(&connection, &foreverStatement);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        SqliteRescue rescue(connection.sqlDatabase());
+        try {
+            query.open();
+            QFAIL("a statement that never ends returned");
+        } catch (const DatabaseError &error) {
+            QCOMPARE(error.message(), DbConnection::timedOutMessage(1));
+            QCOMPARE(error.kind(), DatabaseError::Kind::TimedOut);
+        }
+        QVERIFY(!rescue.hasInterrupted());
+    }
+    qInfo("never-ending statement ended after %lld ms (limit 1 s)", clock.elapsed());
+    // The connection goes on answering.
+    QVERIFY(connection.isConnected());
+    QSqlQuery next(connection.sqlDatabase());
+    QVERIFY(next.exec(QStringLiteral("SELECT 1")) && next.next());
+}
+
+void TestDbConnection::replacedFileIsNoticed()
+{
+    SchoolFixture fixture({QStringLiteral("CREATE TABLE T (x)")});
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    DbConnection connection;
+    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setDatabaseName(fixture.databasePath());
+    connection.open();
+    QVERIFY(!connection.fileReplaced());
+    const QString copy = fixture.databasePath() + QStringLiteral(".new");
+    QVERIFY(QFile::copy(fixture.databasePath(), copy));
+    QVERIFY(!connection.fileReplaced());
+    QVERIFY(QFile::remove(fixture.databasePath()));
+    QVERIFY(connection.fileReplaced());
+    QVERIFY(QFile::rename(copy, fixture.databasePath()));
+    QVERIFY(connection.fileReplaced());
+    connection.open();
+    QVERIFY(!connection.fileReplaced());
+}
+
+void TestDbConnection::browserReply_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("one instance")
+        << ssrpReply("ServerName;DB1;InstanceName;SQLEXPRESS;IsClustered;No;Version;15.0.2000.5;"
+                     "tcp;49172;;")
+        << 49172;
+    QTest::newRow("name in other case")
+        << ssrpReply("ServerName;DB1;InstanceName;sqlexpress;IsClustered;No;tcp;1500;;") << 1500;
+    QTest::newRow("two instances")
+        << ssrpReply("ServerName;DB1;InstanceName;OTHER;tcp;1600;;ServerName;DB1;InstanceName;"
+                     "SQLEXPRESS;np;\\\\DB1\\pipe\\sql;tcp;1700;;")
+        << 1700;
+    QTest::newRow("no tcp") << ssrpReply("ServerName;DB1;InstanceName;SQLEXPRESS;np;x;;") << 0;
+    QTest::newRow("other instance only")
+        << ssrpReply("ServerName;DB1;InstanceName;OTHER;tcp;1600;;") << 0;
+    QTest::newRow("not a reply") << QByteArray("\x04SQLEXPRESS") << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+void TestDbConnection::browserReply()
+{
+    QFETCH(QByteArray, reply);
+    QTEST(SqlBrowser::portFromReply(reply, QStringLiteral("SQLEXPRESS")), "port");
+}
+
+void TestDbConnection::browserAnswersWithPort()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("The browser is asked only for FreeTDS");
+#else
+    UdpResponder browser(0, ssrpReply("ServerName;DB1;InstanceName;SQLEXPRESS;tcp;49172;;"));
+    QVERIFY(browser.port() > 0);
+    const SqlBrowser::Answer answer =
+        SqlBrowser::instancePort(QStringLiteral("127.0.0.1"), QStringLiteral("SQLEXPRESS"),
+                                 std::chrono::seconds(2), browser.port());
+    QCOMPARE(answer.failure, QString());
+    QCOMPARE(answer.port, 49172);
+    QCOMPARE(browser.lastRequest(), QByteArray("\x04SQLEXPRESS", 11) + '\0');
+#endif
+}
+
+void TestDbConnection::namedInstanceWithoutBrowserFailsInTime_data()
+{
+    QTest::addColumn<bool>("silent"); // a browser port that takes datagrams and never answers
+
+    QTest::newRow("nothing on the browser port") << false;
+    QTest::newRow("browser port silent") << true;
+}
+
+// FreeTDS left to ask the browser itself waited about 16 s whatever the login time-out.
+void TestDbConnection::namedInstanceWithoutBrowserFailsInTime()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("FreeTDS is the driver elsewhere than on Windows");
+#else
+    QFETCH(bool, silent);
+    if (!udpPortFree(SqlBrowser::Port))
+        QSKIP("UDP port 1434 is taken on this machine");
+    std::optional<UdpResponder> browser;
+    if (silent) {
+        browser.emplace(SqlBrowser::Port);
+        QCOMPARE(browser->port(), SqlBrowser::Port);
+    }
+    DbConnection connection;
+    configureSqlServer(connection, QStringLiteral("127.0.0.1\\SQLEXPRESS"),
+                       QStringLiteral("pym84"));
+    connection.setTimeoutSeconds(2);
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = openFailure(connection);
+    qInfo("named instance open failed after %lld ms (limit 2 s)", clock.elapsed());
+    QVERIFY2(failure.contains(QLatin1String("SQL Server Browser")), qPrintable(failure));
+    QVERIFY2(failure.contains(QLatin1String("SQLEXPRESS")), qPrintable(failure));
+    QVERIFY2(failure.contains(QLatin1String("1434")), qPrintable(failure));
+    QVERIFY(!connection.isConnected());
+    if (silent)
+        QVERIFY(browser->requests() >= 1);
 #endif
 }
 

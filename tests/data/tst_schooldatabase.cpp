@@ -2,11 +2,19 @@
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
 #include "data/schooldatabase.h"
+#include "data/statements.h"
 #include "schoolfixture.h"
+#include "sqliterescue.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -16,6 +24,28 @@ namespace {
 
 const QStringList GoodSchool = SchoolFixture::schoolTable(
     QStringLiteral("('1001', 'โรงเรียน', 'บ้านสวนวิทยาคม', '16/05', '01/11', 1)"));
+
+// A config that points at the fixture's file with a one-second statement time-out.
+const QByteArray QuickConfig = "[Database]\nProvider=MSAccess\nStatement Timeout=1\n"
+                               "[MSAccess]\nDatabase File=school.sqlite\n";
+
+// A view of the given columns whose one row never comes: it counts up for ever.
+QString neverEndingView(const QString &name, const QString &columns)
+{
+    return QStringLiteral("CREATE VIEW %1 AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT "
+                          "x + 1 FROM c) SELECT %2 FROM c WHERE x < 0")
+        .arg(name, columns);
+}
+
+QString otherSchoolName(SqlDialect)
+{
+    return QStringLiteral("SELECT SchoolName FROM ComMSchool");
+}
+
+QString missingTable(SqlDialect)
+{
+    return QStringLiteral("SELECT x FROM NoSuchTable");
+}
 
 // Runs the creation handler in the fixture's folder; failures to open are recorded, not retried.
 struct CreatedModule
@@ -66,6 +96,14 @@ private slots:
     void academicYear();
     void loadSchoolInfo_data();
     void loadSchoolInfo();
+    void neverEndingViewsAnswerInTime_data();
+    void neverEndingViewsAnswerInTime();
+    void lockedAtStartLoadsAtNextLookup();
+    void replacedFileIsReopened_data();
+    void replacedFileIsReopened();
+    void droppedConnectionRunsLookupAgain_data();
+    void droppedConnectionRunsLookupAgain();
+    void yearFollowsTheDate();
 };
 
 void TestSchoolDatabase::applyConnectionSettings_data()
@@ -489,6 +527,224 @@ void TestSchoolDatabase::loadSchoolInfo()
     QTEST(created.schoolDb.schoolName(), "schoolName");
     QTEST(created.schoolDb.currentYear(), "currentYear");
     QCOMPARE(created.schoolDb.schoolQuery()->isActive(), false);
+}
+
+void TestSchoolDatabase::neverEndingViewsAnswerInTime_data()
+{
+    QTest::addColumn<QStringList>("change");  // made once the program has opened the database
+    QTest::addColumn<QString>("schoolError"); // what reading the school record raises
+
+    QTest::newRow("SysMParam never ends")
+        << QStringList{neverEndingView(
+               QStringLiteral("SysMParam"),
+               QStringLiteral("2 AS ParamID, 1 AS ParamIndex, '45' AS ParamValue"))}
+        << QString();
+    QTest::newRow("ComMSchool never ends")
+        << QStringList{QStringLiteral("DROP TABLE ComMSchool"),
+                       neverEndingView(QStringLiteral("ComMSchool"),
+                                       QStringLiteral("'1' AS SchoolCode, 'a' AS SchooPrefix, "
+                                                      "'b' AS SchoolName, '16/05' AS Term1Date, "
+                                                      "'01/11' AS Term2Date, 1 AS GenderSorting"))}
+        << DbConnection::timedOutMessage(1);
+}
+
+void TestSchoolDatabase::neverEndingViewsAnswerInTime()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, schoolError);
+    SchoolFixture fixture(GoodSchool);
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.writeConfig(QuickConfig);
+    CreatedModule created(fixture);
+    SchoolDatabase &schoolDb = created.schoolDb;
+    QCOMPARE(created.createError, QString());
+    QCOMPARE(schoolDb.connection()->statementTimeoutSeconds(), 1);
+    const QString changeName = QStringLiteral("change");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), changeName);
+        db.setDatabaseName(fixture.databasePath());
+        QVERIFY(db.open());
+        for (const QString &statement : change) {
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(changeName);
+
+    SqliteRescue rescue(schoolDb.connection()->sqlDatabase());
+    QString raised;
+    try {
+        schoolDb.loadSchoolInfo();
+    } catch (const DatabaseError &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised, schoolError);
+    QCOMPARE(schoolDb.isSchoolLoaded(), schoolError.isEmpty());
+    // A parameter that cannot be read in time reads as none: the screen takes its default.
+    QCOMPARE(schoolDb.readParam(2, 1), QString());
+    QVERIFY(!rescue.hasInterrupted());
+}
+
+// A database locked by another writer while the program starts: once the lock ends, the next
+// lookup reads the school record the start could not.
+void TestSchoolDatabase::lockedAtStartLoadsAtNextLookup()
+{
+    SchoolFixture fixture(GoodSchool);
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.writeConfig(QuickConfig);
+    const QString lockName = QStringLiteral("locker");
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
+        locker.setDatabaseName(fixture.databasePath());
+        QVERIFY(locker.open());
+        QSqlQuery lock(locker);
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+
+        CreatedModule created(fixture);
+        QVERIFY2(created.createError.contains(QLatin1String("locked")),
+                 qPrintable(created.createError));
+        QVERIFY(!created.schoolDb.isSchoolLoaded());
+        QCOMPARE(created.schoolDb.currentYear(), 0);
+        QSignalSpy loaded(&created.schoolDb, &SchoolDatabase::schoolInfoLoaded);
+
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        int rows = -1;
+        created.schoolDb.runLookup([&] {
+            DbQuery school(created.schoolDb.connection(), &otherSchoolName);
+            school.open();
+            rows = school.recordCount();
+        });
+        QCOMPARE(rows, 1);
+        QCOMPARE(created.schoolDb.currentYear(), 2569);
+        QCOMPARE(created.schoolDb.schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+        QCOMPARE(loaded.count(), 1);
+        // Read once: the next lookup does not read it again.
+        created.schoolDb.runLookup([] {});
+        QCOMPARE(loaded.count(), 1);
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase(lockName);
+}
+
+void TestSchoolDatabase::replacedFileIsReopened_data()
+{
+    QTest::addColumn<bool>("deleted"); // else a new file is moved over the open one
+    QTest::newRow("new file moved over") << false;
+    QTest::newRow("deleted") << true;
+}
+
+void TestSchoolDatabase::replacedFileIsReopened()
+{
+    QFETCH(bool, deleted);
+    SchoolFixture fixture(GoodSchool);
+    SchoolFixture nightly(SchoolFixture::schoolTable(
+        QStringLiteral("('1002', 'โรงเรียน', 'บ้านนาวิทยา', '16/05', '01/11', 1)")));
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    QVERIFY2(nightly.isValid(), qPrintable(nightly.error()));
+    fixture.writeConfig(QuickConfig);
+    CreatedModule created(fixture);
+    QCOMPARE(created.createError, QString());
+    SchoolDatabase &schoolDb = created.schoolDb;
+    QString shown;
+    const auto lookup = [&] {
+        DbQuery school(schoolDb.connection(), &otherSchoolName);
+        school.open();
+        shown = school.fieldAsString(QStringLiteral("SchoolName"));
+    };
+    schoolDb.runLookup(lookup);
+    QCOMPARE(shown, QStringLiteral("บ้านสวนวิทยาคม"));
+
+    const QString copy = fixture.databasePath() + QStringLiteral(".new");
+    QVERIFY(QFile::copy(nightly.databasePath(), copy));
+    if (deleted) {
+        QVERIFY(QFile::remove(fixture.databasePath()));
+        QString failure;
+        try {
+            schoolDb.runLookup(lookup);
+        } catch (const DatabaseError &error) {
+            failure = error.message();
+        }
+        QVERIFY2(failure.contains(QStringLiteral("ไม่พบไฟล์ฐานข้อมูล")), qPrintable(failure));
+        QVERIFY(!schoolDb.connection()->isConnected());
+    }
+    // As a nightly copy does: a new file renamed over the path.
+    QCOMPARE(std::rename(QFile::encodeName(copy).constData(),
+                         QFile::encodeName(fixture.databasePath()).constData()),
+             0);
+    schoolDb.runLookup(lookup);
+    QCOMPARE(shown, QStringLiteral("บ้านนาวิทยา"));
+    QCOMPARE(schoolDb.schoolName(), QStringLiteral("โรงเรียนบ้านนาวิทยา"));
+}
+
+void TestSchoolDatabase::droppedConnectionRunsLookupAgain_data()
+{
+    QTest::addColumn<int>("drops");   // how many runs find the connection gone
+    QTest::addColumn<bool>("broken"); // the statement itself fails
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("dropped once: runs again") << 1 << false << 2 << false;
+    QTest::newRow("dropped every time: the second failure goes on") << 9 << false << 2 << true;
+    QTest::newRow("a failing statement runs once") << 0 << true << 1 << true;
+}
+
+void TestSchoolDatabase::droppedConnectionRunsLookupAgain()
+{
+    QFETCH(int, drops);
+    QFETCH(bool, broken);
+    SchoolFixture fixture(GoodSchool);
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.writeConfig(QuickConfig);
+    CreatedModule created(fixture);
+    QCOMPARE(created.createError, QString());
+    SchoolDatabase &schoolDb = created.schoolDb;
+
+    int runs = 0;
+    QString shown;
+    bool failed = false;
+    try {
+        schoolDb.runLookup([&] {
+            ++runs;
+            // The driver's connection ends under the program, as a server restart ends it.
+            if (drops-- > 0)
+                schoolDb.connection()->sqlDatabase().close();
+            DbQuery school(schoolDb.connection(), broken ? &missingTable : &otherSchoolName);
+            school.open();
+            shown = school.fieldAsString(QStringLiteral("SchoolName"));
+        });
+    } catch (const DatabaseError &) {
+        failed = true;
+    }
+    QTEST(runs, "runs");
+    QTEST(failed, "fails");
+    if (!failed)
+        QCOMPARE(shown, QStringLiteral("บ้านสวนวิทยาคม"));
+}
+
+// A screen left running across the start of term 1 shows the new year's classes.
+void TestSchoolDatabase::yearFollowsTheDate()
+{
+    SchoolFixture fixture(GoodSchool);
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.writeConfig(QuickConfig);
+    CurrentDirectory cwd(fixture.dir());
+    QDate today(2026, 5, 15);
+    SchoolDatabase schoolDb;
+    schoolDb.setClock([&today] { return today; });
+    schoolDb.open();
+    QCOMPARE(schoolDb.currentYear(), 2568);
+    schoolDb.runLookup([] {});
+    QCOMPARE(schoolDb.currentYear(), 2568);
+    today = QDate(2026, 5, 16);
+    schoolDb.runLookup([] {});
+    QCOMPARE(schoolDb.currentYear(), 2569);
+    today = QDate(2027, 3, 1);
+    schoolDb.prepareLookup();
+    QCOMPARE(schoolDb.currentYear(), 2569);
+    today = QDate(2027, 5, 16);
+    schoolDb.prepareLookup();
+    QCOMPARE(schoolDb.currentYear(), 2570);
 }
 
 QTEST_GUILESS_MAIN(TestSchoolDatabase)

@@ -11,6 +11,7 @@
 #include "tdsstandin.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -128,6 +129,9 @@ private slots:
     void loginRefused_data();
     void loginRefused();
     void droppedConnection();
+    void droppedConnectionLookupRunsAgain();
+    void stalledStatementTimesOut_data();
+    void stalledStatementTimesOut();
     void parameterWrite_data();
     void parameterWrite();
 
@@ -309,6 +313,76 @@ void TestSqlServerPath::droppedConnection()
     m_server->setCue(TdsStandIn::Cue::Drop);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, param.open({2, 2}));
     QCOMPARE(m_server->cueText(), QString());
+
+    DbConnection again;
+    m_server->configure(again);
+    QCOMPARE(openFailure(again), QString());
+    DbQuery read(&again, &Statements::readParam);
+    read.open({2, 2});
+    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+}
+
+// The screen's lookup meets the drop, connects again and answers: nobody sees an error.
+void TestSqlServerPath::droppedConnectionLookupRunsAgain()
+{
+    std::unique_ptr<SchoolDatabase> school;
+    {
+        const CurrentDirectory cwd(m_serverDir.path());
+        school = openSchool(m_serverDir.path());
+    }
+    QVERIFY2(school->isSchoolLoaded(), qPrintable(m_server->log()));
+    m_server->setCue(TdsStandIn::Cue::Drop);
+    int attempts = 0;
+    QString value;
+    QString failure;
+    try {
+        school->runLookup([&] {
+            ++attempts;
+            DbQuery param(school->connection(), &Statements::readParam);
+            param.open({2, 2});
+            value = param.fieldAsString(QStringLiteral("ParamValue"));
+        });
+    } catch (const DatabaseError &error) {
+        failure = error.message();
+    }
+    QCOMPARE(failure, QString());
+    QCOMPARE(m_server->cueText(), QString());
+    QCOMPARE(attempts, 2);
+    QCOMPARE(value, QStringLiteral("5"));
+}
+
+void TestSqlServerPath::stalledStatementTimesOut_data()
+{
+    QTest::addColumn<TdsStandIn::Cue>("cue");
+    QTest::newRow("server stalls, cancel unanswered") << TdsStandIn::Cue::Stall;
+    QTest::newRow("one table stalls, cancel answered") << TdsStandIn::Cue::StallTable;
+}
+
+// A server that took the login and then answers no statement: the statement ends with the
+// time-out message, and the next lookup tries again.
+void TestSqlServerPath::stalledStatementTimesOut()
+{
+    QFETCH(TdsStandIn::Cue, cue);
+    DbConnection connection;
+    m_server->configure(connection);
+    connection.setStatementTimeoutSeconds(1);
+    QCOMPARE(openFailure(connection), QString());
+    m_server->setCue(cue, QStringLiteral("SysMParam"));
+    DbQuery param(&connection, &Statements::readParam);
+    QElapsedTimer clock;
+    clock.start();
+    QString failure;
+    DatabaseError::Kind kind = DatabaseError::Kind::Failed;
+    try {
+        param.open({2, 2});
+    } catch (const DatabaseError &error) {
+        failure = error.message();
+        kind = error.kind();
+    }
+    qInfo("stalled statement ended after %lld ms (limit 1 s)", clock.elapsed());
+    m_server->setCue(TdsStandIn::Cue::None);
+    QCOMPARE(failure, DbConnection::timedOutMessage(1));
+    QCOMPARE(kind, DatabaseError::Kind::TimedOut);
 
     DbConnection again;
     m_server->configure(again);

@@ -151,6 +151,7 @@ private slots:
     void typedCharactersSurviveReset();
 
     void databaseErrorPropagates();
+    void lockedAtStartShowsTheSchoolLater();
 
     void demoDatabase();
 
@@ -854,6 +855,34 @@ void TestResults::databaseErrorPropagates()
     QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
     QCOMPARE(text("LabelThaiGPA"), QStringLiteral("3.5"));
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
+}
+
+// The database was locked by another writer while the program started: once the lock ends, the
+// next code finds its student and the title shows the school.
+void TestResults::lockedAtStartShowsTheSchoolLater()
+{
+    QFile config(m_school->dir() + QStringLiteral("/Config.ini"));
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[Database]\r\nProvider=MSAccess\r\nStatement Timeout=1\r\n"
+                 "[MSAccess]\r\nDatabase File=school.sqlite\r\n");
+    config.close();
+    QVERIFY(m_school->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    m_cwd = std::make_unique<CurrentDirectory>(m_school->dir());
+    m_schoolDb = std::make_unique<SchoolDatabase>();
+    m_schoolDb->setClock([] { return Today; });
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_schoolDb->open());
+    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    m_form->findChild<QTimer *>(QStringLiteral("IdleTimer"))->stop();
+    m_form->show();
+    const QWidget *schoolName = m_form->findChild<QWidget *>(QStringLiteral("LabelSchoolName"));
+    QVERIFY(schoolName);
+    QCOMPARE(schoolName->property("text").toString(), QString());
+
+    QVERIFY(m_school->exec(QStringLiteral("ROLLBACK")));
+    enter(*m_form, QStringLiteral("12345"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
+    QCOMPARE(schoolName->property("text").toString(), QStringLiteral("โรงเรียนทดสอบวิทยา"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,6 +25,8 @@ const QDate Today(2026, 12, 13); // term 2 of academic year 2569
 const int CurrentYear = 2569;
 const QByteArray SqliteConfig =
     "[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\nDatabase File=school.sqlite\r\n";
+const QByteArray QuickSqliteConfig = "[Database]\r\nProvider=MSAccess\r\nStatement Timeout=1\r\n"
+                                     "[MSAccess]\r\nDatabase File=school.sqlite\r\n";
 
 // A demo school of 20 students in a folder of its own, with a Config.ini that points at it, and
 // a second connection for changing it behind the program's back.
@@ -278,6 +280,16 @@ void TestDatabaseDoctor::brokenDatabase_data()
         {QStringLiteral("connection")}, none, QStringLiteral("missing.sqlite"));
     add("no Config.ini", none, none, QByteArray(), {QStringLiteral("connection")},
         {QStringLiteral("config")}, QStringLiteral("QUIMADB.mdb"));
+    // A view that never finishes: the check goes on past it after the statement time-out.
+    add("VRegGPASubjectGroup never ends",
+        {QStringLiteral("DROP VIEW VRegGPASubjectGroup"),
+         QStringLiteral("CREATE VIEW VRegGPASubjectGroup AS WITH RECURSIVE c(x) AS (SELECT 1 "
+                        "UNION ALL SELECT x + 1 FROM c) SELECT x AS CurriculumID, x AS PersonID, "
+                        "'' AS ThaiGPA, '' AS MathGPA, '' AS ScienceGPA, '' AS SocialGPA, "
+                        "'' AS HealthGPA, '' AS ArtGPA, '' AS JobGPA, '' AS EngGPA, '' AS GPA "
+                        "FROM c WHERE x < 0")},
+        none, QuickSqliteConfig, {QStringLiteral("statement:gpaGroup")}, none,
+        QStringLiteral("ฐานข้อมูลไม่ตอบภายใน 1 วินาที"));
 }
 
 void TestDatabaseDoctor::brokenDatabase()

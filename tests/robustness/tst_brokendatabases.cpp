@@ -121,14 +121,17 @@ void TestBrokenDatabases::lookupOnBrokenSchool_data()
 
     addRow("intact", {});
 
-    // The school record, read once at start-up.
+    // The school record, read at start-up and, while it cannot be read, again before each
+    // lookup, which then says why it shows nobody.
     addRow("no school table", nobodyShown({.sql = {"DROP TABLE ComMSchool"},
                                            .startupError = "ComMSchool",
+                                           .lookupError = "ComMSchool",
                                            .year = 0,
                                            .school = ""}));
     addRow("school table without Term2Date",
            nobodyShown({.sql = {"ALTER TABLE ComMSchool DROP COLUMN Term2Date"},
                         .startupError = "Term2Date",
+                        .lookupError = "Term2Date",
                         .year = 0,
                         .school = ""}));
     addRow("empty school table", {.sql = {"DELETE FROM ComMSchool"}, .school = ""});
