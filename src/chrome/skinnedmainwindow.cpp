@@ -71,11 +71,6 @@ void SkinnedMainWindow::setSchoolName(const QString &name)
     m_frame->LabelSchoolName->setText(name);
 }
 
-void SkinnedMainWindow::setSchoolName(const QString &name)
-{
-    m_frame->LabelSchoolName->setText(name);
-}
-
 PictureButton *SkinnedMainWindow::menuButton() const
 {
     return m_frame->BtnMenu;

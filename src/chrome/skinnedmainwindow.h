@@ -44,7 +44,6 @@ public:
     void minimizeWindow();
     void closeWindow();
     void updateClock();
-    void setSchoolName(const QString &name);
 
     // A locked frame cannot be moved, and its minimise, maximise and close buttons do nothing
     // (kiosk mode); the buttons keep their look.
