@@ -1,5 +1,6 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
+#include "openfailure.h"
 #include "schoolfixture.h"
 #include "watchdog.h"
 
@@ -18,16 +19,6 @@
 #endif
 
 namespace {
-
-QString openFailure(DbConnection &connection)
-{
-    try {
-        connection.open();
-    } catch (const DatabaseError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 #ifdef Q_OS_UNIX
 // A loopback socket in listening state that nobody serves: the kernel completes the handshake,
