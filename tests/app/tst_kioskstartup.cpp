@@ -6,6 +6,7 @@
 #include "demodatabase.h"
 #include "display/resultsscreen.h"
 #include "schoolfixture.h"
+#include "showrecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,22 +26,6 @@ ResultsScreen *formMain()
             return screen;
     return nullptr;
 }
-
-// Every window other than the results screen that shows itself during a run.
-class WindowWatcher : public QObject
-{
-public:
-    QStringList others;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow() && !qobject_cast<ResultsScreen *>(watched))
-            others << watched->metaObject()->className();
-        return false;
-    }
-};
 
 // Steps run one after another inside the program's loop: each waits for its condition, then
 // acts. After the last the loop ends; a step that never comes true ends it too, and says so.
@@ -148,21 +133,21 @@ private slots:
 
 private:
     QStringList m_errors;
-    WindowWatcher m_watcher;
+    // Every window other than the results screen that shows itself during a test.
+    std::unique_ptr<ShowRecorder> m_shown;
 };
 
 void TestKioskStartup::init()
 {
     m_errors.clear();
-    m_watcher.others.clear();
     ResultsApplication::current()->setErrorPresenter(
         [this](const QString &message) { m_errors << message; });
-    qApp->installEventFilter(&m_watcher);
+    m_shown = std::make_unique<ShowRecorder>();
 }
 
 void TestKioskStartup::cleanup()
 {
-    qApp->removeEventFilter(&m_watcher);
+    m_shown.reset();
 }
 
 void TestKioskStartup::kioskRequested_data()
@@ -238,7 +223,7 @@ void TestKioskStartup::waitsForTheDatabaseFile()
     QVERIFY2(waitingStatus.startsWith(QStringLiteral("กำลังเชื่อมต่อฐานข้อมูล…")),
              qPrintable(waitingStatus));
     QCOMPARE(m_errors, QStringList());
-    QCOMPARE(m_watcher.others, QStringList());
+    QCOMPARE(m_shown->windowsOtherThan("ResultsScreen"), QStringList());
 }
 
 void TestKioskStartup::lookupFailureGoesToTheStatusLine()
@@ -286,7 +271,7 @@ void TestKioskStartup::lookupFailureGoesToTheStatusLine()
              qPrintable(failureStatus));
     QVERIFY2(failureStatus.contains(QLatin1String("ComMPerson")), qPrintable(failureStatus));
     QCOMPARE(m_errors, QStringList());
-    QCOMPARE(m_watcher.others, QStringList());
+    QCOMPARE(m_shown->windowsOtherThan("ResultsScreen"), QStringList());
 }
 
 void TestKioskStartup::probeNamesWhatIsMissing()

@@ -5,6 +5,7 @@
 #include "dialogdriver.h"
 #include "dialogs/databasesettingsdialog.h"
 #include "schoolfixture.h"
+#include "showrecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -40,21 +42,6 @@ protected:
         if (kind == QLatin1String("int"))
             throw 42;
         return true;
-    }
-};
-
-// Records which windows were shown during a run.
-class ShowWatcher : public QObject
-{
-public:
-    QStringList shown;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            shown << watched->objectName();
-        return false;
     }
 };
 
@@ -156,8 +143,7 @@ void TestStartup::cancelledRecoveryEndsTheProgram()
 {
     QTemporaryDir dir;
     CurrentDirectory cwd(dir.path());
-    ShowWatcher watcher;
-    qApp->installEventFilter(&watcher);
+    std::optional<ShowRecorder> shown(std::in_place);
     QStringList errorsWhileDialogUp;
     DialogDriver driver([&](DatabaseSettingsDialog *dialog, int) {
         errorsWhileDialogUp = m_errors;
@@ -174,12 +160,13 @@ void TestStartup::cancelledRecoveryEndsTheProgram()
     watchdog.start(20000);
 
     QCOMPARE(runResultsDisplay(*ResultsApplication::current()), 0);
-    qApp->removeEventFilter(&watcher);
+    const QStringList shownNames = shown->objectNames();
+    shown.reset();
 
     QVERIFY(!hung);
     QCOMPARE(driver.count(), 1);
     QCOMPARE(errorsWhileDialogUp, QStringList()); // the dialog is the whole reaction
-    QVERIFY(watcher.shown.contains(QStringLiteral("ResultsScreen")));
+    QVERIFY(shownNames.contains(QStringLiteral("ResultsScreen")));
     QCOMPARE(m_errors.size(), 1); // the school record that cannot be read
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList()); // nothing created
 }

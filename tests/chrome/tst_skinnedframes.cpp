@@ -2,7 +2,7 @@
 #include "chrome/skinneddialog.h"
 #include "chrome/skinnedmainwindow.h"
 #include "data/schooldatabase.h"
-#include "schoolfixture.h"
+#include "openschool.h"
 
 #include <QAccessible>
 #include <QFileDialog>
@@ -45,26 +45,19 @@ private slots:
     void windowTitlesAsDesigned();
 
 private:
-    std::unique_ptr<SchoolFixture> m_fixture;
-    std::unique_ptr<CurrentDirectory> m_cwd;
-    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<OpenSchool> m_school;
 };
 
 void TestSkinnedFrames::initTestCase()
 {
-    m_fixture = std::make_unique<SchoolFixture>(SchoolFixture::schoolTable(
-        QStringLiteral("('1', 'โรงเรียน', 'บ้านสวนวิทยาคม', '16/05', '01/11', 0)")));
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
-    m_fixture->writeSqliteConfig();
-    m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
-    m_schoolDb = std::make_unique<SchoolDatabase>();
-    m_schoolDb->open();
-    QCOMPARE(m_schoolDb->schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+    m_school = std::make_unique<OpenSchool>();
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    QCOMPARE(m_school->database().schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
 }
 
 void TestSkinnedFrames::frameTextsReachScreenReaders()
 {
-    SkinnedMainWindow window(*m_schoolDb);
+    SkinnedMainWindow window(m_school->database());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
@@ -99,7 +92,7 @@ void TestSkinnedFrames::windowTitlesAsDesigned()
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         window = std::move(dialog);
     } else {
-        window = std::make_unique<SkinnedMainWindow>(*m_schoolDb);
+        window = std::make_unique<SkinnedMainWindow>(m_school->database());
         window->setWindowTitle(title);
     }
     window->winId();

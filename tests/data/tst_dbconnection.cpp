@@ -2,6 +2,7 @@
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
 #include "data/sqlbrowser.h"
+#include "openfailure.h"
 #include "schoolfixture.h"
 #include "sqliterescue.h"
 #include "watchdog.h"
@@ -25,16 +26,6 @@
 #endif
 
 namespace {
-
-QString openFailure(DbConnection &connection)
-{
-    try {
-        connection.open();
-    } catch (const DatabaseError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 #ifdef Q_OS_UNIX
 // A loopback socket in listening state that nobody serves: the kernel completes the handshake,

@@ -1,6 +1,7 @@
 #include "data/apperror.h"
 #include "data/displaysettings.h"
 #include "filesizelimit.h"
+#include "runningasroot.h"
 #include "watchdog.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -64,15 +64,6 @@ QByteArray fileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool runsAsRoot()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -230,7 +221,7 @@ void TestDisplaySettings::fileState()
 {
     QFETCH(QString, kind);
     QFETCH(QString, problem);
-    if (kind == QLatin1String("mode0000") && runsAsRoot())
+    if (kind == QLatin1String("mode0000") && runningAsRoot())
         QSKIP("root reads a file whatever its mode");
 
     QTemporaryDir dir;

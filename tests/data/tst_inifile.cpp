@@ -2,6 +2,7 @@
 #include "data/codepage874.h"
 #include "data/inifile.h"
 #include "filesizelimit.h"
+#include "runningasroot.h"
 #include "watchdog.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QtEndian>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 enum class FileKind { Contents, Missing, Directory };
 Q_DECLARE_METATYPE(FileKind)
@@ -115,11 +115,6 @@ const Entry RealKeys[] = {
     {"Database", "Provider"},   {"MSAccess", "Database File"}, {"MSSQL", "Database Server"},
     {"MSSQL", "Database Name"}, {"MSSQL", "User ID"},          {"MSSQL", "Password"},
 };
-
-bool isRoot()
-{
-    return ::geteuid() == 0;
-}
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -326,7 +321,7 @@ void TestIniFile::readString()
 
 void TestIniFile::readUnreadableFileGivesDefault()
 {
-    if (isRoot())
+    if (runningAsRoot())
         QSKIP("Permission bits do not stop root");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -550,7 +545,7 @@ void TestIniFile::writeFailureThrows()
     QFETCH(FailureKind, kind);
     const bool needsPermissions =
         kind == FailureKind::ReadOnlyDirectory || kind == FailureKind::ReadOnlyFile;
-    if (needsPermissions && isRoot())
+    if (needsPermissions && runningAsRoot())
         QSKIP("Permission bits do not stop root");
 
     QTemporaryDir dir;

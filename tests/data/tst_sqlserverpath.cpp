@@ -5,6 +5,7 @@
 #include "data/statements.h"
 #include "demodatabase.h"
 #include "doctor/databasedoctor.h"
+#include "openfailure.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 #include "schoolfixture.h"
@@ -97,16 +98,6 @@ QStringList doctorLines(const QString &dir, const QString &code, DatabaseDoctor:
         if (line.status == status)
             lines << DatabaseDoctor::formatted(line);
     return lines;
-}
-
-QString openFailure(DbConnection &connection)
-{
-    try {
-        connection.open();
-    } catch (const DatabaseError &error) {
-        return error.message();
-    }
-    return {};
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #include "data/schooldatabase.h"
 #include "display/kioskguard.h"
 #include "display/resultsscreen.h"
-#include "schoolfixture.h"
+#include "findcomponent.h"
+#include "openschool.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -60,33 +61,23 @@ private slots:
 private:
     template <typename T = QWidget> T *child(const char *name) const
     {
-        T *found = m_form->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no component %s", name);
-        return found;
+        return findComponent<T>(*m_form, name);
     }
 
-    std::unique_ptr<SchoolFixture> m_fixture;
-    std::unique_ptr<CurrentDirectory> m_cwd;
-    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<OpenSchool> m_school;
     std::unique_ptr<ResultsScreen> m_form;
 };
 
 void TestKiosk::initTestCase()
 {
-    m_fixture = std::make_unique<SchoolFixture>(SchoolFixture::schoolTable(
-        QStringLiteral("('1', 'โรงเรียน', 'บ้านสวนวิทยาคม', '16/05', '01/11', 0)")));
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->error()));
-    m_fixture->writeSqliteConfig();
-    m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
-    m_schoolDb = std::make_unique<SchoolDatabase>();
-    m_schoolDb->open();
+    m_school = std::make_unique<OpenSchool>();
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
 }
 
 void TestKiosk::init()
 {
     QVERIFY(!QGuiApplication::overrideCursor());
-    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    m_form = std::make_unique<ResultsScreen>(m_school->database());
     new KioskGuard(m_form.get());
     // Hidden before the first frame.
     QVERIFY(QGuiApplication::overrideCursor());

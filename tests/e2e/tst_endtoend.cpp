@@ -3,27 +3,18 @@
 //
 // Xvfb, the results display and xdotool run as child processes; every picture comes from
 // x11-grab. Each child is killed when this program ends, however it ends.
-#include <QDir>
+#include "e2esupport.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace {
 
@@ -49,52 +40,8 @@ const QPoint CloseButtonFromTopRight(-260 + 228 + 23 / 2, 8 + 21 / 2);
 
 constexpr int StepTimeoutMs = 15000;
 
-// Whatever happens to this program, its children do not outlive it.
-void dieWithParent(QProcess &process)
-{
-#ifdef Q_OS_LINUX
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#else
-    Q_UNUSED(process);
-#endif
-}
-
-void stop(std::unique_ptr<QProcess> &process)
-{
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(3000)) {
-            process->kill();
-            process->waitForFinished(3000);
-        }
-    }
-    process.reset();
-}
-
-// Counts the pixels of area whose brightest channel reaches 100: text on the dark skin.
-int brightPixels(const QImage &image, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            if (qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) >= 100)
-                ++count;
-        }
-    return count;
-}
-
-int differingPixels(const QImage &a, const QImage &b, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                ++count;
-    return count;
-}
+using E2e::brightPixels;
+using E2e::differingPixels;
 
 // The rows of a grid as seen down a strip without text: bands of lines whose pixels are mostly
 // the even or the odd row colour, top to bottom.
@@ -181,99 +128,35 @@ private slots:
     void closeButtonEndsProgram();
 
 private:
-    QProcessEnvironment childEnvironment() const;
-    bool runTool(const QString &program,
-                 const QStringList &arguments,
-                 QString *output = nullptr,
-                 int timeoutMs = StepTimeoutMs);
-    void startXvfb();
     void makeDatabase();
     void startDisplay();
     bool grab(QImage &window, const QString &name);
     QString displayOutput();
-    bool xdotool(const QStringList &arguments);
     bool typeCode();
 
-    QTemporaryDir m_dir;
-    QString m_xvfbPath;
-    QString m_xdotoolPath;
-    QString m_display;
+    E2e::Session m_x{{QSize(1024, 768),
+                      StepTimeoutMs,
+                      StepTimeoutMs,
+                      QStringLiteral("runtime"),
+                      {QStringLiteral("SESSION_MANAGER"), QStringLiteral("QT_SCALE_FACTOR"),
+                       QStringLiteral("QT_SCREEN_SCALE_FACTORS"),
+                       QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR")}}};
     QString m_code;
     QString m_windowId;
     QRect m_window; // screen coordinates
-    std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_app;
     QImage m_firstPage;
     QElapsedTimer m_sinceLastKey;
     bool m_shown = false;
     bool m_paged = false;
-    int m_shotNumber = 0;
 };
-
-QProcessEnvironment TstEndToEnd::childEnvironment() const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("runtime")));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("SESSION_MANAGER"));
-    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
-    env.remove(QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR"));
-    // libdbus, which Qt's X11 platform loads, keeps one buffer until the process ends.
-    env.insert(QStringLiteral("LSAN_OPTIONS"),
-               QStringLiteral("suppressions=") + QStringLiteral(RD_LSAN_SUPPRESSIONS));
-    return env;
-}
-
-bool TstEndToEnd::runTool(const QString &program,
-                          const QStringList &arguments,
-                          QString *output,
-                          int timeoutMs)
-{
-    QProcess process;
-    dieWithParent(process);
-    process.setProcessEnvironment(childEnvironment());
-    process.setWorkingDirectory(m_dir.path());
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << "did not finish in"
-                             << timeoutMs << "ms";
-        process.kill();
-        process.waitForFinished(3000);
-        return false;
-    }
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    if (output)
-        *output = out;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << "failed, exit code"
-                             << process.exitCode() << '\n'
-                             << out << QString::fromUtf8(process.readAllStandardError());
-        return false;
-    }
-    return true;
-}
 
 void TstEndToEnd::initTestCase()
 {
-    m_xvfbPath = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    m_xdotoolPath = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (m_xvfbPath.isEmpty() || m_xdotoolPath.isEmpty())
+    if (!m_x.findTools())
         QSKIP("Xvfb and xdotool are needed (Debian packages xvfb and xdotool; "
               "scripts/install-deps installs them)");
-    QVERIFY(m_dir.isValid());
-    // RD_E2E_KEEP=1 keeps the working directory with its screen grabs for a look afterwards.
-    if (qEnvironmentVariableIntValue("RD_E2E_KEEP")) {
-        m_dir.setAutoRemove(false);
-        qInfo().noquote() << "keeping" << m_dir.path();
-    }
-    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("runtime")));
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    startXvfb();
+    m_x.start();
     if (QTest::currentTestFailed())
         return;
     makeDatabase();
@@ -287,49 +170,19 @@ void TstEndToEnd::cleanupTestCase()
     // Still running here means a step failed before the close button: show what it printed.
     if (m_app && m_app->state() != QProcess::NotRunning)
         qInfo().noquote() << "results-display output:\n" << displayOutput();
-    stop(m_app);
-    stop(m_xvfb);
-}
-
-// Xvfb picks a free display itself and writes its number once it accepts clients.
-void TstEndToEnd::startXvfb()
-{
-    m_xvfb = std::make_unique<QProcess>();
-    dieWithParent(*m_xvfb);
-    m_xvfb->start(m_xvfbPath,
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    QVERIFY2(m_xvfb->waitForStarted(5000), qPrintable(m_xvfb->errorString()));
-    QByteArray number;
-    QElapsedTimer timer;
-    timer.start();
-    while (!number.contains('\n') && timer.elapsed() < StepTimeoutMs &&
-           m_xvfb->state() == QProcess::Running) {
-        m_xvfb->waitForReadyRead(500);
-        number += m_xvfb->readAllStandardOutput();
-    }
-    QVERIFY2(number.contains('\n'),
-             qPrintable(QStringLiteral("Xvfb did not start: ") +
-                        QString::fromLocal8Bit(m_xvfb->readAllStandardError())));
-    m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-    qInfo().noquote() << "Xvfb on display" << m_display;
+    E2e::stop(m_app);
+    m_x.stopXvfb();
 }
 
 // The demo school with 30 students, the screen blanking after 3 idle seconds, and the student
 // with the most terms among the demo's sample codes.
 void TstEndToEnd::makeDatabase()
 {
-    const QString path = m_dir.filePath(QStringLiteral("demo.sqlite"));
-    QString summary;
-    QVERIFY(runTool(QStringLiteral(RD_DEMO_DB_BIN),
-                    {QStringLiteral("--students"), QStringLiteral("30"), path}, &summary));
-    const QRegularExpression codesLine(QStringLiteral("Student codes to try: (.*)"));
-    const QRegularExpressionMatch match = codesLine.match(summary);
-    QVERIFY2(match.hasMatch(), qPrintable(summary));
-    const QStringList codes =
-        match.captured(1).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QVERIFY(!codes.isEmpty());
+    const QString path = m_x.filePath(QStringLiteral("demo.sqlite"));
+    QStringList codes;
+    m_x.makeDemoSchool(path, codes);
+    if (QTest::currentTestFailed())
+        return;
 
     {
         QSqlDatabase db =
@@ -361,48 +214,25 @@ void TstEndToEnd::makeDatabase()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("e2e-setup"));
 
-    QFile config(m_dir.filePath(QStringLiteral("Config.ini")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(
-        "[Database]\r\nProvider=MSAccess\r\n\r\n[MSAccess]\r\nDatabase File=demo.sqlite\r\n");
-    config.close();
+    m_x.writeConfig(m_x.path(), "[Database]\r\nProvider=MSAccess\r\n\r\n[MSAccess]\r\n"
+                                "Database File=demo.sqlite\r\n");
     qInfo().noquote() << "student code" << m_code;
 }
 
 void TstEndToEnd::startDisplay()
 {
-    m_app = std::make_unique<QProcess>();
-    dieWithParent(*m_app);
-    m_app->setProcessEnvironment(childEnvironment());
-    m_app->setWorkingDirectory(m_dir.path());
-    m_app->setProcessChannelMode(QProcess::MergedChannels);
-    m_app->start(QStringLiteral(RD_DISPLAY_BIN), {});
-    QVERIFY2(m_app->waitForStarted(5000), qPrintable(m_app->errorString()));
+    m_x.launch(m_app, QStringLiteral(RD_DISPLAY_BIN));
+    if (QTest::currentTestFailed())
+        return;
+    m_windowId = m_x.waitForWindow(WindowTitle, 60000);
+    QVERIFY2(!m_windowId.isEmpty(), "the window did not appear");
 
-    // --sync waits as long as it takes; the step timeout bounds it.
-    QString found;
-    QVERIFY2(runTool(m_xdotoolPath,
-                     {QStringLiteral("search"), QStringLiteral("--sync"),
-                      QStringLiteral("--onlyvisible"), QStringLiteral("--name"), WindowTitle},
-                     &found, 60000),
-             "the window did not appear");
-    m_windowId = found.split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).trimmed();
-    QVERIFY(!m_windowId.isEmpty());
-
-    QString geometry;
-    QVERIFY(runTool(m_xdotoolPath,
-                    {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), m_windowId},
-                    &geometry));
-    const auto value = [&](const char *key) {
-        const QRegularExpression line(QLatin1String(key) + QStringLiteral("=(-?\\d+)"));
-        return line.match(geometry).captured(1).toInt();
-    };
-    m_window = QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    m_window = m_x.windowGeometry(m_windowId);
     QCOMPARE(m_window.size(), WindowSize);
     QVERIFY2(QRect(0, 0, 1024, 768).contains(m_window), "the window is not on the screen");
 
     // No window manager: focus the window directly.
-    QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_windowId}));
+    QVERIFY(m_x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_windowId}));
 }
 
 QString TstEndToEnd::displayOutput()
@@ -410,31 +240,19 @@ QString TstEndToEnd::displayOutput()
     return m_app ? QString::fromLocal8Bit(m_app->readAll()) : QString();
 }
 
-bool TstEndToEnd::xdotool(const QStringList &arguments)
-{
-    return runTool(m_xdotoolPath, arguments);
-}
-
-// The window's picture, cut out of a grab of the whole screen; kept in the temporary
-// directory under name for a look after a failure.
+// The window's picture, cut out of a grab of the whole screen.
 bool TstEndToEnd::grab(QImage &window, const QString &name)
 {
-    const QString path = m_dir.filePath(
-        QStringLiteral("%1-%2.png").arg(++m_shotNumber, 2, 10, QLatin1Char('0')).arg(name));
-    if (!runTool(QStringLiteral(RD_GRAB_BIN), {path}))
+    QImage screen;
+    if (!m_x.grab(screen, name))
         return false;
-    QImage screen(path);
-    if (screen.isNull())
-        return false;
-    window = screen.copy(m_window).convertToFormat(QImage::Format_RGB32);
+    window = screen.copy(m_window);
     return window.size() == WindowSize;
 }
 
 bool TstEndToEnd::typeCode()
 {
-    return xdotool(
-               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), m_code}) &&
-           xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    return m_x.typeLine(m_code, 30);
 }
 
 void TstEndToEnd::studentCodeShowsTranscripts()
@@ -517,9 +335,7 @@ void TstEndToEnd::closeButtonEndsProgram()
 {
     QVERIFY(m_app && m_app->state() == QProcess::Running);
     const QPoint target = QPoint(m_window.right() + 1, m_window.top()) + CloseButtonFromTopRight;
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                     QString::number(target.x()), QString::number(target.y())}));
-    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY(m_x.click(target));
     QVERIFY2(m_app->waitForFinished(StepTimeoutMs), "the program did not end");
     const QString output = displayOutput();
     QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);

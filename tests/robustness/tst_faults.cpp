@@ -2,6 +2,7 @@
 #include "data/schooldatabase.h"
 #include "display/resultsscreen.h"
 #include "robustsupport.h"
+#include "runningasroot.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,10 +11,6 @@
 #include <QTest>
 
 #include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 using namespace Robust;
 
@@ -84,15 +81,6 @@ QByteArray emptyDatabase(const QString &dir)
     return bytes;
 }
 
-bool isRoot()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -159,7 +147,7 @@ void TestFaults::fileGoesAway_data()
 void TestFaults::fileGoesAway()
 {
     QFETCH(Fault, fault);
-    if (fault == Fault::Unreadable && isRoot())
+    if (fault == Fault::Unreadable && runningAsRoot())
         QSKIP("root reads a file of mode 000 all the same");
 
     DemoSchool demo;
