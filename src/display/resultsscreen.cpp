@@ -25,10 +25,6 @@ namespace {
 
 const char AutoSizeToText[] = "autoSizeToText";
 
-// The skin's dark ground and the amber of the grid headers.
-const QColor StatusGround(11, 12, 16);
-const QColor StatusText(0xFF, 0xCD, 0x4A);
-
 } // namespace
 
 ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
@@ -40,7 +36,6 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     , m_subjects1(new SubjectTableModel(this))
     , m_subjects2(new SubjectTableModel(this))
     , m_idleTimer(new QTimer(this))
-    , m_status(new QLabel)
     , m_activator(new WindowActivator(this))
 {
     setObjectName(QStringLiteral("ResultsScreen"));
@@ -55,7 +50,9 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     setContent(panelMain);
     fitLabelsToText(panelMain);
     setUpGrids();
-    setUpStatusLine(panelMain);
+    // Under the transcripts, hidden while there is nothing to say, so the screen looks as designed.
+    m_status = m_ui->LabelStatus;
+    m_status->hide();
     shareTranscriptWidth();
 
     // The school record may load only after start-up (a database that was locked, say).
@@ -94,25 +91,6 @@ void ResultsScreen::setUpGrids()
     };
     setUp(m_ui->GridTranscript1, m_subjects1);
     setUp(m_ui->GridTranscript2, m_subjects2);
-}
-
-// Under the transcripts, hidden while there is nothing to say, so the screen looks as designed.
-void ResultsScreen::setUpStatusLine(QWidget *content)
-{
-    m_status->setObjectName(QStringLiteral("LabelStatus"));
-    m_status->setFont(SkinFonts::tahoma(13));
-    m_status->setFixedHeight(22);
-    // A long reason is cut short, never widens the window.
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_status->setContentsMargins(8, 0, 8, 0);
-    m_status->setAutoFillBackground(true);
-    QPalette palette = m_status->palette();
-    palette.setColor(QPalette::Window, StatusGround);
-    palette.setColor(QPalette::WindowText, StatusText);
-    m_status->setPalette(palette);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->hide();
-    content->layout()->addWidget(m_status);
 }
 
 // Width beyond the design goes to both term boxes alike, not all to the right one.
@@ -305,8 +283,7 @@ void ResultsScreen::showStatusText()
 {
     m_status->setToolTip(m_statusText);
     const QWidget *content = m_status->parentWidget();
-    const int width = (content ? content->width() : m_status->width()) -
-                      m_status->contentsMargins().left() - m_status->contentsMargins().right();
+    const int width = (content ? content->width() : m_status->width()) - 2 * m_status->indent();
     m_status->setText(
         m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, qMax(width, 100)));
     m_status->setVisible(!m_statusText.isEmpty());

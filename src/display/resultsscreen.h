@@ -84,7 +84,6 @@ private:
                   QLabel *labelGPA,
                   QLabel *labelC);
     void lookUp(const QString &code);
-    void setUpStatusLine(QWidget *content);
     void shareTranscriptWidth();
     void showStatusText();
     // The administrator PIN gate in front of the settings dialog.
@@ -99,7 +98,7 @@ private:
     SubjectTableModel *m_subjects1;
     SubjectTableModel *m_subjects2;
     QTimer *m_idleTimer;
-    QLabel *m_status;
+    QLabel *m_status = nullptr;
     WindowActivator *m_activator;
     QString m_statusText;
     PinLockout m_pinLockout;
