@@ -274,6 +274,14 @@ void ResultsScreen::setStatus(const QString &text)
     showStatusText();
 }
 
+// A screen that changes size (plugged into another monitor) shows the whole line it has room for.
+void ResultsScreen::resizeEvent(QResizeEvent *event)
+{
+    SkinnedMainWindow::resizeEvent(event);
+    if (!m_statusText.isEmpty())
+        showStatusText();
+}
+
 QString ResultsScreen::status() const
 {
     return m_statusText;

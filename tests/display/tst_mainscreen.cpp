@@ -34,6 +34,7 @@ private slots:
 
     void geometryAt800x600();
     void stretchesWhenLarger();
+    void statusLineFollowsTheWidth();
     void designTexts();
     void schoolNameFromDataModule();
     void dragSources_data();
@@ -122,6 +123,21 @@ void TestMainScreen::stretchesWhenLarger()
         QCOMPARE(total, grid->viewport()->width());
         QVERIFY2(grid->columnWidth(1) > 241 * 2, name);
     }
+}
+
+// A long reason is cut to the width; a wider window shows more of it.
+void TestMainScreen::statusLineFollowsTheWidth()
+{
+    const QString reason = QStringLiteral("ไม่พบไฟล์ฐานข้อมูล ").repeated(20);
+    m_form->setStatus(reason);
+    auto *status = child<QLabel>("LabelStatus");
+    QTRY_VERIFY(status->isVisible());
+    const QString narrow = status->text();
+    QVERIFY(narrow.size() < reason.size());
+
+    m_form->resize(1920, 600);
+    QTRY_VERIFY(status->text().size() > narrow.size());
+    QCOMPARE(m_form->status(), reason.trimmed());
 }
 
 void TestMainScreen::designTexts()
