@@ -25,7 +25,7 @@ SkinnedDialog::SkinnedDialog(QWidget *parent)
     for (PicturePane *piece : {m_frame->ImgTop1, m_frame->ImgTop2, m_frame->ImgTop3})
         m_drag->attach(piece);
     connect(m_frame->BtnClose, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
-    bindHover(m_frame->BtnClose);
+    m_frame->BtnClose->setDownWhileHovered(true);
     m_idleTimer->setObjectName(QStringLiteral("DialogIdleTimer"));
     m_idleTimer->setSingleShot(true);
     connect(m_idleTimer, &QTimer::timeout, this, &SkinnedDialog::closeIdle);
@@ -36,11 +36,6 @@ SkinnedDialog::~SkinnedDialog() = default;
 void SkinnedDialog::setContent(QWidget *content)
 {
     m_frame->LayoutFrame->addWidget(content, 1, 1);
-}
-
-void SkinnedDialog::bindHover(PictureButton *button)
-{
-    button->setDownWhileHovered(true);
 }
 
 void SkinnedDialog::closeWindow()

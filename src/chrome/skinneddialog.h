@@ -36,8 +36,6 @@ protected:
     Ui::SkinnedDialog &frame() const { return *m_frame; }
     // Puts the derived dialog's controls into the area the strips leave free.
     void setContent(QWidget *content);
-    // The hover pictures: the button under the pointer shows itself pressed.
-    void bindHover(PictureButton *button);
 
     void done(int result) override;
     void showEvent(QShowEvent *event) override;

@@ -197,8 +197,3 @@ QString SchoolDatabase::resolveDatabaseFile(const QString &appDir, const QString
         return value;
     return joinPath(appDir, value);
 }
-
-QString SchoolDatabase::defaultOdbcDriver()
-{
-    return DisplaySettings::defaultOdbcDriver();
-}

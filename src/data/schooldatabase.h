@@ -59,14 +59,12 @@ public:
 
     DbConnection *connection() const { return m_connection; }
     DbQuery *schoolQuery() const { return m_querySchool; }
-    DbQuery *paramQuery() const { return m_queryParam; }
 
     // Joins a folder and a name with the platform's separator.
     static QString joinPath(const QString &dir, const QString &name);
     // A value with a backslash, or a path absolute on this platform, is used unchanged. Any
     // other value names a file in appDir.
     static QString resolveDatabaseFile(const QString &appDir, const QString &value);
-    static QString defaultOdbcDriver();
     // Which academic year (Buddhist Era) a date falls in, given the school's term starts as
     // "dd/MM" texts; compared as texts, exactly as the school record is read.
     static int academicYear(const QDate &today, const QString &term1Date, const QString &term2Date);

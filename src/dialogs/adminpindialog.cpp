@@ -36,7 +36,7 @@ AdminPinDialog::AdminPinDialog(QWidget *parent)
     setContent(body);
     for (PictureButton *button : {m_ui->BtnOk, m_ui->BtnCancel}) {
         button->setShapeMask(PictureButton::roundedShape(button->size()));
-        bindHover(button);
+        button->setDownWhileHovered(true);
     }
     connect(m_ui->BtnOk, &PictureButton::clicked, this, &QDialog::accept);
     connect(m_ui->BtnCancel, &PictureButton::clicked, this, &QDialog::reject);

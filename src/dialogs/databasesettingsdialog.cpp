@@ -51,7 +51,7 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
     m_ui->LabelFailure->hide();
     for (PictureButton *button : {m_ui->BtnOk, m_ui->BtnCancel}) {
         button->setShapeMask(PictureButton::roundedShape(button->size()));
-        bindHover(button);
+        button->setDownWhileHovered(true);
     }
     connect(m_ui->BtnOk, &PictureButton::clicked, this,
             [this] { ErrorGuard::run([this] { saveAndClose(); }); });

@@ -1,6 +1,7 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
+#include "data/displaysettings.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
 #include "schoolfixture.h"
@@ -126,12 +127,12 @@ void TestSchoolDatabase::applyConnectionSettings_data()
     QTest::newRow("empty provider") << QByteArray("[Database]\nProvider=\n") << mssql << "QUIMA"
                                     << "(local)"
                                     << "sa"
-                                    << "pym84" << SchoolDatabase::defaultOdbcDriver();
+                                    << "pym84" << DisplaySettings::defaultOdbcDriver();
     QTest::newRow("provider in other case")
         << QByteArray("[Database]\nProvider=msaccess\n") << mssql << "QUIMA"
         << "(local)"
         << "sa"
-        << "pym84" << SchoolDatabase::defaultOdbcDriver();
+        << "pym84" << DisplaySettings::defaultOdbcDriver();
     QTest::newRow("sql server values")
         << QByteArray(
                "[Database]\r\nProvider=MSSQL\r\n[MSSQL]\r\nDatabase Server = SRV\\SCHOOL \r\n"
@@ -147,7 +148,7 @@ void TestSchoolDatabase::applyConnectionSettings_data()
         << "QUIMA"
         << ""
         << "sa"
-        << "" << SchoolDatabase::defaultOdbcDriver();
+        << "" << DisplaySettings::defaultOdbcDriver();
     QTest::newRow("bare file name")
         << QByteArray("[MSAccess]\nDatabase File=school.sqlite\n") << access << "@/school.sqlite"
         << "(local)"

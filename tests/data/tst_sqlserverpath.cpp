@@ -128,6 +128,8 @@ private slots:
 
 private:
     static std::unique_ptr<SchoolDatabase> openSchool(const QString &dir);
+    // A new connection logs in and reads a parameter.
+    void verifyServerAnswers();
 
     QTemporaryDir m_sqliteDir;
     QTemporaryDir m_serverDir;
@@ -292,6 +294,16 @@ void TestSqlServerPath::loginRefused()
     QCOMPARE(openFailure(again), QString());
 }
 
+void TestSqlServerPath::verifyServerAnswers()
+{
+    DbConnection again;
+    m_server->configure(again);
+    QCOMPARE(openFailure(again), QString());
+    DbQuery read(&again, &Statements::readParam);
+    read.open({2, 2});
+    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+}
+
 // The cues other tests build on: a drop fails the statement it meets, once.
 void TestSqlServerPath::droppedConnection()
 {
@@ -305,12 +317,7 @@ void TestSqlServerPath::droppedConnection()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, param.open({2, 2}));
     QCOMPARE(m_server->cueText(), QString());
 
-    DbConnection again;
-    m_server->configure(again);
-    QCOMPARE(openFailure(again), QString());
-    DbQuery read(&again, &Statements::readParam);
-    read.open({2, 2});
-    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+    verifyServerAnswers();
 }
 
 // The screen's lookup meets the drop, connects again and answers: nobody sees an error.
@@ -375,12 +382,7 @@ void TestSqlServerPath::stalledStatementTimesOut()
     QCOMPARE(failure, DbConnection::timedOutMessage(1));
     QCOMPARE(kind, DatabaseError::Kind::TimedOut);
 
-    DbConnection again;
-    m_server->configure(again);
-    QCOMPARE(openFailure(again), QString());
-    DbQuery read(&again, &Statements::readParam);
-    read.open({2, 2});
-    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+    verifyServerAnswers();
 }
 
 void TestSqlServerPath::parameterWrite_data()
