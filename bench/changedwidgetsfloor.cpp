@@ -30,6 +30,17 @@ template <typename T> T *child(QWidget &form, const char *name)
     return found;
 }
 
+std::unique_ptr<SchoolDatabase> openDatabase()
+{
+    auto database = std::make_unique<SchoolDatabase>();
+    database->setClock([] { return Bench::Today; });
+    database->setRecoveryHandler([](const QString &) { return false; });
+    database->open();
+    if (database->currentYear() == 0)
+        throw std::runtime_error("the floor's database did not start");
+    return database;
+}
+
 QRect windowRect(const QWidget *widget)
 {
     return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
@@ -39,8 +50,9 @@ QRect windowRect(const QWidget *widget)
 
 ChangedWidgetsFloor::ChangedWidgetsFloor(DisplayDriver &display)
     : m_display(display)
-    , m_lookup(display.schoolDatabase().connection())
-    , m_pager(display.schoolDatabase().connection())
+    , m_database(openDatabase())
+    , m_lookup(m_database->connection())
+    , m_pager(m_database->connection())
 {
     ResultsScreen &form = display.form();
     static_assert(std::size(LabelNames) == std::tuple_size_v<decltype(m_labels)>);
@@ -51,14 +63,16 @@ ChangedWidgetsFloor::ChangedWidgetsFloor(DisplayDriver &display)
                 child<SubjectTableModel>(form, "TranscriptModel2")};
 }
 
+ChangedWidgetsFloor::~ChangedWidgetsFloor() = default;
+
 Bench::Timing ChangedWidgetsFloor::lookup(const QString &code, bool *found)
 {
     const Bench::Stopwatch stopwatch;
     std::optional<StudentSummary> student;
     TermPage page;
     {
-        ReadTransaction transaction(m_display.schoolDatabase().connection());
-        student = m_lookup.find(m_display.schoolDatabase().currentYear(), code);
+        ReadTransaction transaction(m_database->connection());
+        student = m_lookup.find(m_database->currentYear(), code);
         if (student) {
             m_pager.reset();
             page = m_pager.next(student->personId, student->curriculumId);

@@ -9,21 +9,28 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class DataGrid;
 class DisplayDriver;
 class QLabel;
+class SchoolDatabase;
 class SubjectTableModel;
 
 // The least a lookup can cost on the screen: the program's own lookup core (StudentLookup and
-// TermPager in one read transaction), then the new texts and rows into the screen's own widgets
-// and one synchronous repaint of exactly the area of the widgets whose content changed. No key
+// TermPager in one read transaction, on a connection of its own on this thread, so no hop to
+// another thread), then the new texts and rows into the screen's own widgets and one
+// synchronous repaint of exactly the area of the widgets whose content changed. No key
 // handling, no posted events, no layout pass, nothing else painted.
 class ChangedWidgetsFloor
 {
 public:
     // Drives the widgets of display's screen; display must not be used for lookups of its own.
+    // Opens the database Config.ini in the working directory names.
     explicit ChangedWidgetsFloor(DisplayDriver &display);
+    ~ChangedWidgetsFloor();
+    ChangedWidgetsFloor(const ChangedWidgetsFloor &) = delete;
+    ChangedWidgetsFloor &operator=(const ChangedWidgetsFloor &) = delete;
 
     // One lookup, timed from the core lookup to the end of the repaint. False in found when
     // nobody has the code.
@@ -33,6 +40,7 @@ public:
 
 private:
     DisplayDriver &m_display;
+    std::unique_ptr<SchoolDatabase> m_database;
     StudentLookup m_lookup;
     TermPager m_pager;
     std::array<QLabel *, 17> m_labels{};

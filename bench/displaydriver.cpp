@@ -2,14 +2,16 @@
 
 #include "benchsupport.h"
 #include "chrome/datagrid.h"
-#include "data/schooldatabase.h"
 #include "display/resultsscreen.h"
+#include "results/sessionworker.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <stdexcept>
@@ -28,25 +30,57 @@ DisplayDriver::DisplayDriver(const QString &workingDir)
     : m_previousDir(QDir::currentPath())
 {
     QDir::setCurrent(workingDir);
-    m_schoolDb = std::make_unique<SchoolDatabase>();
-    m_schoolDb->setClock([] { return Bench::Today; });
-    m_schoolDb->setRecoveryHandler([](const QString &failure) {
-        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(failure));
-        return false;
-    });
-    m_schoolDb->open();
-    if (m_schoolDb->currentYear() == 0)
+    m_session = std::make_unique<SessionWorker>([] { return Bench::Today; });
+    const SessionStart start = openSession(*m_session);
+    if (!start.isConnected()) {
+        std::fprintf(stderr, "cannot open the database: %s\n", qPrintable(start.connectFailure));
         throw std::runtime_error("the school database did not start");
-    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    }
+    if (!start.schoolFailure.isEmpty()) {
+        std::fprintf(stderr, "cannot read the school: %s\n", qPrintable(start.schoolFailure));
+        throw std::runtime_error("the school database did not start");
+    }
+    m_form = std::make_unique<ResultsScreen>(*m_session);
+    m_form->setSchoolName(start.schoolName);
     m_form->show();
+    // The parameters the window reads when shown are start-up, not lookup.
+    waitForAnswers(*m_session);
     QCoreApplication::processEvents();
 }
 
 DisplayDriver::~DisplayDriver()
 {
     m_form.reset();
-    m_schoolDb.reset();
+    m_session.reset();
     QDir::setCurrent(m_previousDir);
+}
+
+SessionStart DisplayDriver::openSession(SessionWorker &session)
+{
+    SessionStart start;
+    start.connectFailure = QStringLiteral("no answer from the session");
+    QEventLoop loop;
+    const QMetaObject::Connection answered =
+        QObject::connect(&session, &SessionWorker::opened, &loop, [&](const SessionStart &result) {
+            start = result;
+            loop.quit();
+        });
+    session.open();
+    loop.exec();
+    QObject::disconnect(answered);
+    return start;
+}
+
+void DisplayDriver::waitForAnswers(SessionWorker &session)
+{
+    if (session.isIdle())
+        return;
+    QEventLoop loop;
+    QObject::connect(&session, &SessionWorker::idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!session.isIdle())
+        throw std::runtime_error("the session did not answer");
 }
 
 Bench::Timing DisplayDriver::lookup(const QString &code, Paint paint)
@@ -55,6 +89,8 @@ Bench::Timing DisplayDriver::lookup(const QString &code, Paint paint)
     for (const QChar key : code)
         m_form->typeCharacter(key);
     m_form->typeCharacter(Enter);
+    // The lookup runs on the session's thread; the answer reaches the widgets in this loop.
+    waitForAnswers(*m_session);
     switch (paint) {
     case Paint::Grab: {
         QCoreApplication::processEvents();

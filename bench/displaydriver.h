@@ -7,12 +7,14 @@
 
 #include <memory>
 
-class SchoolDatabase;
 class ResultsScreen;
+class SessionWorker;
+struct SessionStart;
 
-// The results screen as the program starts it: the working directory holds Config.ini, the data
-// module connects through DataModuleCreate, the main form is created and shown. Lookups go in
-// as the key preview receives them: FormKeyPress for every character, then Enter.
+// The results screen as the program starts it: the working directory holds Config.ini, the
+// session opens the database on its own thread, the main form is created and shown and has read
+// the parameters. Lookups go in as the key preview receives them, every character then Enter,
+// and are timed until the session's answer is shown.
 class DisplayDriver
 {
 public:
@@ -21,7 +23,7 @@ public:
         Grab,   // the pending events, then a full paint of the window into a picture (grab)
         Events, // the pending events only: layout and the paint of what changed, as the loop
                 // does after a key
-        None,   // nothing: the key handling alone
+        None,   // nothing: the keys and the answer into the widgets, no paint
     };
 
     // Fixes the school database's date to Bench::Today.
@@ -38,7 +40,7 @@ public:
     QString state() const;
 
     ResultsScreen &form() { return *m_form; }
-    SchoolDatabase &schoolDatabase() { return *m_schoolDb; }
+    SessionWorker &session() { return *m_session; }
     // What the window's backing store holds now: on the offscreen platform, what reached the
     // screen.
     QImage frame() const;
@@ -46,8 +48,14 @@ public:
     static Paint paintFromName(const QString &name);
     static QString paintName(Paint paint);
 
+    // Opens the session and waits for the answer in an event loop of this thread.
+    static SessionStart openSession(SessionWorker &session);
+    // Waits in an event loop of this thread until every request made of the session is
+    // answered; throws when that takes longer than any statement may.
+    static void waitForAnswers(SessionWorker &session);
+
 private:
     QString m_previousDir;
-    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<SessionWorker> m_session;
     std::unique_ptr<ResultsScreen> m_form;
 };

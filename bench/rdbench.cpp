@@ -11,6 +11,7 @@
 #include "display/resultsscreen.h"
 #include "displaydriver.h"
 #include "lookupstatements.h"
+#include "results/sessionworker.h"
 #include "vfscounter.h"
 
 #include <QCommandLineParser>
@@ -341,40 +342,43 @@ ChildOutput runChild(const QString &program, const QStringList &arguments, int t
     return output;
 }
 
-// One lookup as the screen runs it: every key, then the pending events.
-Bench::Timing screenLookup(ResultsScreen &form, const QString &code)
+// One lookup as the screen runs it: every key, the session's answer, then the pending events.
+Bench::Timing screenLookup(ResultsScreen &form, SessionWorker &session, const QString &code)
 {
     const Bench::Stopwatch stopwatch;
     for (const QChar key : code)
         form.typeCharacter(key);
     form.typeCharacter(QChar(13));
+    DisplayDriver::waitForAnswers(session);
     QCoreApplication::processEvents();
     return stopwatch.elapsed();
 }
 
-// The program's start-up: school database, main form, shown, first frame painted; then (e) the
+// The program's start-up: session opened, main form, shown, first frame painted; then (e) the
 // first lookup of the process (statements not yet prepared) and a second one.
 int childStartup(const QString &workingDir, const QStringList &codes)
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workingDir);
-    auto schoolDb = std::make_unique<SchoolDatabase>();
-    schoolDb->setClock([] { return Bench::Today; });
-    schoolDb->setRecoveryHandler([](const QString &) { return false; });
-    schoolDb->open();
+    auto session = std::make_unique<SessionWorker>([] { return Bench::Today; });
+    const SessionStart start = DisplayDriver::openSession(*session);
+    if (!start.isConnected())
+        return 1;
     const std::int64_t connected = Bench::monotonicNanoseconds();
-    auto form = std::make_unique<ResultsScreen>(*schoolDb);
+    auto form = std::make_unique<ResultsScreen>(*session);
+    form->setSchoolName(start.schoolName);
     const std::int64_t created = Bench::monotonicNanoseconds();
     form->show();
     const QPixmap firstFrame = form->grab();
     const std::int64_t painted = Bench::monotonicNanoseconds();
     if (firstFrame.isNull())
         return 1;
-    // What showing the window left posted is start-up, not lookup.
+    // What showing the window left posted (the parameters read) is start-up, not lookup.
+    DisplayDriver::waitForAnswers(*session);
     QCoreApplication::processEvents();
     if (codes.size() >= 2) {
-        const Bench::Timing first = screenLookup(*form, codes.at(0));
-        const Bench::Timing second = screenLookup(*form, codes.at(1));
+        const Bench::Timing first = screenLookup(*form, *session, codes.at(0));
+        const Bench::Timing second = screenLookup(*form, *session, codes.at(1));
         print(QStringLiteral("first_lookup_wall_ns=%1").arg(first.wall));
         print(QStringLiteral("first_lookup_cpu_ns=%1").arg(first.cpu));
         print(QStringLiteral("second_lookup_wall_ns=%1").arg(second.wall));
@@ -389,7 +393,7 @@ int childStartup(const QString &workingDir, const QStringList &codes)
         print(
             QStringLiteral("launch_to_paint_us=%1").arg((painted - launched.toLongLong()) / 1000));
     form.reset();
-    schoolDb.reset();
+    session.reset();
     QDir::setCurrent(previous);
     return 0;
 }

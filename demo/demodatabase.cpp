@@ -424,9 +424,15 @@ int classIdFor(const Student &student, int level, const ClassLayout &layout)
     return layout.firstId[level][student.programme] + student.upperRoom;
 }
 
-QString codeFor(int index)
+// Five-digit codes from 10001 as long as they last, six-digit ones from 100001 beyond.
+int codeLengthFor(int students)
 {
-    return QString::number(10001 + index);
+    return students <= 89999 ? 5 : 6;
+}
+
+QString codeFor(int index, int codeLength)
+{
+    return QString::number((codeLength == 5 ? 10001 : 100001) + index);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -612,7 +618,7 @@ void createSchema(const QSqlDatabase &db)
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-void writeSchool(const QSqlDatabase &db)
+void writeSchool(const QSqlDatabase &db, int codeLength)
 {
     Inserter school(db, QStringLiteral("INSERT INTO ComMSchool VALUES (?, ?, ?, ?, ?, ?)"));
     school(QStringLiteral("1034250123"), utf8(schoolPrefix), utf8(schoolName),
@@ -622,7 +628,7 @@ void writeSchool(const QSqlDatabase &db)
     Inserter param(db, QStringLiteral("INSERT INTO SysMParam VALUES (?, ?, ?)"));
     param(1, 1, QStringLiteral("1"));
     param(2, 1, QStringLiteral("60"));
-    param(2, 2, QStringLiteral("5"));
+    param(2, 2, QString::number(codeLength));
     param(3, 1, QStringLiteral("A4"));
 }
 
@@ -677,13 +683,15 @@ public:
     StudentWriter(const QSqlDatabase &db,
                   const Catalogue &catalogue,
                   const ClassLayout &layout,
-                  const Term &current)
+                  const Term &current,
+                  int codeLength)
         : m_person(db, QStringLiteral("INSERT INTO ComMPerson VALUES (?, ?, ?, ?, ?, ?)"))
         , m_classRoom(db, QStringLiteral("INSERT INTO RegTClassRoom VALUES (?, ?, ?)"))
         , m_result(db, QStringLiteral("INSERT INTO DemoResult VALUES (?, ?, ?, ?, ?)"))
         , m_catalogue(catalogue)
         , m_layout(layout)
         , m_current(current)
+        , m_codeLength(codeLength)
     {}
 
     void write(int index, const Student &student, Random &random);
@@ -699,6 +707,7 @@ private:
     const Catalogue &m_catalogue;
     const ClassLayout &m_layout;
     Term m_current;
+    int m_codeLength;
 };
 
 void StudentWriter::write(int index, const Student &student, Random &random)
@@ -720,8 +729,8 @@ void StudentWriter::writePerson(int personId, const Student &student)
     const int prefix = student.girl ? (upper ? Miss : Girl) : (upper ? Mister : Boy);
     const char *firstName = student.girl ? girlNames[std::size_t(student.firstName)]
                                          : boyNames[std::size_t(student.firstName)];
-    m_person(personId, codeFor(personId - 1), student.birthDate.toString(Qt::ISODate), prefix,
-             utf8(firstName), utf8(lastNames[std::size_t(student.lastName)]));
+    m_person(personId, codeFor(personId - 1, m_codeLength), student.birthDate.toString(Qt::ISODate),
+             prefix, utf8(firstName), utf8(lastNames[std::size_t(student.lastName)]));
 }
 
 void StudentWriter::writeTerm(
@@ -744,7 +753,7 @@ void StudentWriter::writeTerm(
 
 // The earliest-joined student of each level: histories from one term (ม.1) up to six years,
 // and in ม.4-ม.6 students who also have lower-secondary terms under another curriculum.
-QStringList sampleCodes(const std::vector<Student> &students)
+QStringList sampleCodes(const std::vector<Student> &students, int codeLength)
 {
     std::array<int, 7> firstOfLevel{};
     firstOfLevel.fill(-1);
@@ -761,7 +770,7 @@ QStringList sampleCodes(const std::vector<Student> &students)
     std::sort(picked.begin(), picked.end());
     QStringList codes;
     for (int index : picked)
-        codes << codeFor(index);
+        codes << codeFor(index, codeLength);
     return codes;
 }
 
@@ -779,17 +788,19 @@ DemoSummary writeDatabase(const QSqlDatabase &db, const DemoOptions &options)
     const std::vector<Student> students = makeStudents(options.students, current, layout, random);
 
     createSchema(db);
-    writeSchool(db);
+    const int codeLength = codeLengthFor(options.students);
+    writeSchool(db, codeLength);
     writeLookups(db, catalogue);
     writeClasses(db, layout);
     {
-        StudentWriter writer(db, catalogue, layout, current);
+        StudentWriter writer(db, catalogue, layout, current, codeLength);
         for (int i = 0; i < int(students.size()); ++i)
             writer.write(i, students[std::size_t(i)], random);
     }
     execute(db, QStringLiteral("COMMIT"));
 
-    return {utf8(schoolPrefix) + utf8(schoolName), current.academicYear, sampleCodes(students)};
+    return {utf8(schoolPrefix) + utf8(schoolName), current.academicYear,
+            sampleCodes(students, codeLength)};
 }
 
 std::filesystem::path fsPath(const QString &path)
@@ -801,9 +812,10 @@ std::filesystem::path fsPath(const QString &path)
 
 DemoSummary createDemoDatabase(const QString &path, const DemoOptions &options)
 {
-    // Five-digit codes from 10001 leave room for this many students.
-    if (options.students < 1 || options.students > 89999)
-        throw AppError(QStringLiteral("The demo school needs between 1 and 89999 students."));
+    // Six-digit codes from 100001 leave room for this many students.
+    if (options.students < 1 || options.students > MaxDemoStudents)
+        throw AppError(QStringLiteral("The demo school needs between 1 and %1 students.")
+                           .arg(MaxDemoStudents));
     if (!options.today.isValid())
         throw AppError(QStringLiteral("The demo database needs a valid date for today."));
 

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// Up to 89,999 students the codes have five digits (10001…), beyond that six (100001…), and
+// SysMParam's code length says which.
+inline constexpr int MaxDemoStudents = 899999;
+
 struct DemoOptions
 {
     int students = 2000;

@@ -32,7 +32,7 @@ Arguments parseArguments(const QCoreApplication &app)
         QStringLiteral("Writes a demo school database (SQLite) for the results display."));
     parser.addHelpOption();
     const QCommandLineOption students(QStringLiteral("students"),
-                                      QStringLiteral("Number of students (1-89999)."),
+                                      QStringLiteral("Number of students (1-899999)."),
                                       QStringLiteral("N"), QStringLiteral("2000"));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed of the generated names and grades."),
@@ -50,8 +50,9 @@ Arguments parseArguments(const QCoreApplication &app)
     Arguments arguments;
     arguments.path = positional.first();
     qlonglong value = 0;
-    if (!parseNumber(parser.value(students), 1, 89999, value))
-        throw AppError(QStringLiteral("--students takes a number from 1 to 89999."));
+    if (!parseNumber(parser.value(students), 1, MaxDemoStudents, value))
+        throw AppError(
+            QStringLiteral("--students takes a number from 1 to %1.").arg(MaxDemoStudents));
     arguments.options.students = int(value);
     if (!parseNumber(parser.value(seed), 0, std::numeric_limits<std::uint32_t>::max(), value))
         throw AppError(QStringLiteral("--seed takes a number from 0 to 4294967295."));

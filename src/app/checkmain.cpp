@@ -5,7 +5,6 @@
 #include "data/adminpin.h"
 #include "data/apperror.h"
 #include "data/displaysettings.h"
-#include "data/schooldatabase.h"
 #include "doctor/databasedoctor.h"
 
 #include <QCommandLineParser>
@@ -97,8 +96,8 @@ int setAdminPin()
     const std::optional<QString> pin = readNewPin(problem);
     if (!pin)
         return cannotRun(problem);
-    const QString configPath = SchoolDatabase::joinPath(
-        QDir::toNativeSeparators(QDir::currentPath()), QStringLiteral("Config.ini"));
+    const QString configPath =
+        DisplaySettings::configPathIn(DisplaySettings::workingDirectory());
     AdminPin::store(configPath, AdminPin::hash(*pin));
     print(stdout, QStringLiteral("ตั้ง PIN ผู้ดูแลแล้ว (%1 ใน %2); มีผลเมื่อเริ่มจอแสดงผลครั้งต่อไป")
                       .arg(DisplaySettings::KioskAdminPinKey.text(), configPath));

@@ -1,5 +1,6 @@
 #include "app/resultsapplication.h"
 
+#include "data/applicationtitle.h"
 #include "data/apperror.h"
 #include "data/errorguard.h"
 
@@ -20,7 +21,7 @@ ResultsApplication::~ResultsApplication()
 
 QString ResultsApplication::title()
 {
-    return QStringLiteral("แสดงผลการเรียน");
+    return ApplicationTitle;
 }
 
 ResultsApplication *ResultsApplication::current()

@@ -4,49 +4,67 @@
 #include "app/resultsapplication.h"
 #include "app/screensaverinhibitor.h"
 #include "data/displaysettings.h"
-#include "data/schooldatabase.h"
 #include "dialogs/databasesettingsdialog.h"
 #include "display/kioskguard.h"
 #include "display/resultsscreen.h"
+#include "results/sessionworker.h"
 
-#include <QDir>
+#include <QEventLoop>
 
 #include <memory>
 
 namespace {
 
+// The open runs on the session's thread; this thread goes on handling events meanwhile.
+SessionStart openSession(SessionWorker &session)
+{
+    SessionStart start;
+    QEventLoop loop;
+    const QMetaObject::Connection done =
+        QObject::connect(&session, &SessionWorker::opened, &loop, [&](const SessionStart &result) {
+            start = result;
+            loop.quit();
+        });
+    session.open();
+    loop.exec();
+    QObject::disconnect(done);
+    return start;
+}
+
 // A database that cannot be opened brings up the settings dialog: OK tries again with what it
 // saved, Cancel ends the program once start-up is through.
-void installRecovery(ResultsApplication &app, SchoolDatabase &schoolDb)
+SessionStart openWithRecovery(ResultsApplication &app, SessionWorker &session)
 {
-    schoolDb.setRecoveryHandler([&app, &schoolDb](const QString &failure) {
-        auto *dialog = new DatabaseSettingsDialog(schoolDb);
-        dialog->setFailure(failure);
-        if (dialog->execute())
-            return true;
-        app.requestTerminate();
-        return false;
-    });
+    for (;;) {
+        const SessionStart start = openSession(session);
+        if (start.isConnected())
+            return start;
+        auto *dialog = new DatabaseSettingsDialog(session);
+        dialog->setFailure(start.connectFailure);
+        if (!dialog->execute()) {
+            app.requestTerminate();
+            return start;
+        }
+    }
 }
 
 // Nobody watches a kiosk: nothing waits for a click, not even the first connection.
 void runKiosk(ResultsApplication &app)
 {
-    auto schoolDb = std::make_unique<SchoolDatabase>();
-    auto formMain = std::make_unique<ResultsScreen>(*schoolDb);
+    SessionWorker session;
+    auto formMain = std::make_unique<ResultsScreen>(session);
     new KioskGuard(formMain.get());
     ScreenSaverInhibitor screenStaysOn;
     const ResultsApplication::ErrorPresenter previous = app.errorPresenter();
     ResultsScreen *screen = formMain.get();
     app.setErrorPresenter([screen](const QString &message) { screen->showFailure(message); });
-    DatabaseRetry retry(*schoolDb, *formMain);
+    DatabaseRetry retry(session, *formMain);
     formMain->setWaitingForDatabase(true);
     formMain->show();
     retry.start();
     app.run();
     app.setErrorPresenter(previous);
     formMain.reset();
-    schoolDb.reset();
 }
 
 } // namespace
@@ -55,8 +73,7 @@ bool kioskModeRequested(bool commandLine)
 {
     if (commandLine)
         return true;
-    const QString appDir = QDir::toNativeSeparators(QDir::currentPath());
-    return DisplaySettings::read(SchoolDatabase::joinPath(appDir, QStringLiteral("Config.ini")))
+    return DisplaySettings::read(DisplaySettings::configPathIn(DisplaySettings::workingDirectory()))
         .kioskEnabled;
 }
 
@@ -71,18 +88,16 @@ int runResultsDisplay(ResultsApplication &app, bool kiosk)
         return 0;
     }
     try {
-        auto schoolDb = std::make_unique<SchoolDatabase>();
-        installRecovery(app, *schoolDb);
-        try {
-            schoolDb->open();
-        } catch (...) {
-            app.showCurrentError();
-        }
-        auto formMain = std::make_unique<ResultsScreen>(*schoolDb);
+        SessionWorker session;
+        const SessionStart start = openWithRecovery(app, session);
+        // A school record that could not be read is read again at the first lookup.
+        if (!start.schoolFailure.isEmpty())
+            app.showError(start.schoolFailure);
+        auto formMain = std::make_unique<ResultsScreen>(session);
+        formMain->setSchoolName(start.schoolName);
         formMain->show();
         app.run();
         formMain.reset();
-        schoolDb.reset();
     } catch (...) {
         app.showCurrentError();
     }

@@ -3,7 +3,6 @@
 #include "chrome/clockwidget.h"
 #include "chrome/skinfonts.h"
 #include "chrome/titledrag.h"
-#include "data/schooldatabase.h"
 #include "ui_skinnedmainwindow.h"
 
 #include <QGuiApplication>
@@ -35,7 +34,7 @@ GridStyle gridStyle(int background, int text)
 
 } // namespace
 
-SkinnedMainWindow::SkinnedMainWindow(SchoolDatabase &schoolDb, QWidget *parent)
+SkinnedMainWindow::SkinnedMainWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_frame(std::make_unique<Ui::SkinnedMainWindow>())
     , m_drag(new TitleDrag(this))
@@ -54,16 +53,15 @@ SkinnedMainWindow::SkinnedMainWindow(SchoolDatabase &schoolDb, QWidget *parent)
     bindDragSources();
     bindButtons();
     placeOnDesktop();
-    setUpFrame(schoolDb);
+    setUpFrame();
 }
 
 SkinnedMainWindow::~SkinnedMainWindow() = default;
 
-void SkinnedMainWindow::setUpFrame(SchoolDatabase &schoolDb)
+void SkinnedMainWindow::setUpFrame()
 {
     m_drag->release();
     m_frame->PaintBox->start();
-    setSchoolName(schoolDb.schoolName());
 }
 
 void SkinnedMainWindow::setSchoolName(const QString &name)

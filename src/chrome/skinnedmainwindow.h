@@ -10,7 +10,6 @@
 
 class PictureButton;
 class QTime;
-class SchoolDatabase;
 class TitleDrag;
 
 namespace Ui {
@@ -24,7 +23,7 @@ class SkinnedMainWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit SkinnedMainWindow(SchoolDatabase &schoolDb, QWidget *parent = nullptr);
+    explicit SkinnedMainWindow(QWidget *parent = nullptr);
     ~SkinnedMainWindow() override;
 
     const GridStyle &gridHeader() const { return m_gridHeader; }
@@ -62,7 +61,7 @@ protected:
     static void raiseFreeChildren(QWidget *root);
 
 private:
-    void setUpFrame(SchoolDatabase &schoolDb);
+    void setUpFrame();
     void bindDragSources();
     void bindButtons();
     void placeOnDesktop();

@@ -103,6 +103,19 @@ QString DisplaySettings::defaultPassword()
     return QStringLiteral("pym84");
 }
 
+QString DisplaySettings::workingDirectory()
+{
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
+
+QString DisplaySettings::configPathIn(const QString &appDir)
+{
+    const QString name = QStringLiteral("Config.ini");
+    if (appDir.endsWith(QDir::separator()))
+        return appDir + name;
+    return appDir + QDir::separator() + name;
+}
+
 QString DisplaySettings::fileProblem() const
 {
     switch (fileState) {

@@ -59,6 +59,11 @@ struct DisplaySettings
 
     static QString defaultOdbcDriver();
 
+    // The folder the program works in: the working directory at start, with native separators.
+    static QString workingDirectory();
+    // Where Config.ini is for a program working in appDir.
+    static QString configPathIn(const QString &appDir);
+
     QString provider = AccessProvider;
     QString databaseFile = QStringLiteral("QUIMADB.mdb");
     QString databasePassword = defaultPassword();

@@ -33,14 +33,14 @@ SchoolDatabase::~SchoolDatabase() = default;
 
 void SchoolDatabase::open()
 {
-    m_appDir = QDir::toNativeSeparators(QDir::currentPath());
+    m_appDir = DisplaySettings::workingDirectory();
     connectDatabase();
     loadSchoolInfo();
 }
 
 QString SchoolDatabase::configPath() const
 {
-    return joinPath(m_appDir, QStringLiteral("Config.ini"));
+    return DisplaySettings::configPathIn(m_appDir);
 }
 
 void SchoolDatabase::connectDatabase()

@@ -1,6 +1,7 @@
 #include "dialogs/adminpindialog.h"
 
 #include "chrome/skinfonts.h"
+#include "data/applicationtitle.h"
 #include "ui_adminpindialog.h"
 
 #include <QGuiApplication>
@@ -27,7 +28,7 @@ AdminPinDialog::AdminPinDialog(QWidget *parent)
     , m_idle(new QTimer(this))
 {
     setObjectName(QStringLiteral("FormAdminPin"));
-    setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
+    setWindowTitle(ApplicationTitle);
     resize(316, 165);
 
     auto *body = new QWidget;

@@ -3,17 +3,17 @@
 #include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
 #include "chrome/skinnedmainwindow.h"
-#include "data/dbquery.h"
+#include "data/applicationtitle.h"
 #include "data/displaysettings.h"
 #include "data/errorguard.h"
-#include "data/schooldatabase.h"
-#include "data/statements.h"
-#include "data/tointor.h"
+#include "data/oneline.h"
+#include "results/sessionworker.h"
 #include "ui_databasesettingsdialog.h"
 
 #include <QBitmap>
 #include <QDir>
 #include <QFileDialog>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -27,16 +27,13 @@ QIcon accessFileIcon()
 
 } // namespace
 
-DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget *parent)
+DatabaseSettingsDialog::DatabaseSettingsDialog(SessionWorker &session, QWidget *parent)
     : SkinnedDialog(parent)
-    , m_schoolDb(schoolDb)
+    , m_session(session)
     , m_ui(std::make_unique<Ui::DatabaseSettingsDialog>())
-    , m_queryParam(new DbQuery(schoolDb.connection(), &Statements::editParam, this))
-    , m_updateParam(new DbQuery(schoolDb.connection(), &Statements::updateParam, this))
 {
     setObjectName(QStringLiteral("FormDialogDBConfig"));
-    setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
-    m_queryParam->setObjectName(QStringLiteral("QueryParam"));
+    setWindowTitle(ApplicationTitle);
     // Fixed, so that a compositor that fills the screen with a window sees a dialog, also when
     // it is the first window at start-up.
     setFixedSize(402, 422);
@@ -58,6 +55,9 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
     connect(m_ui->BtnCancel, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
     connect(m_ui->BtnAccess, &QToolButton::clicked, this,
             &DatabaseSettingsDialog::browseAccessFile);
+    setParameters({});
+    for (QSpinBox *editor : {m_ui->EditTimeOut, m_ui->EditCodeLength})
+        connect(editor, &QSpinBox::valueChanged, this, [this] { m_parametersEdited = true; });
 }
 
 DatabaseSettingsDialog::~DatabaseSettingsDialog() = default;
@@ -69,12 +69,11 @@ void DatabaseSettingsDialog::finishWithKeys()
 
 void DatabaseSettingsDialog::setFailure(const QString &failure)
 {
-    const QString oneLine =
-        QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-    m_ui->LabelFailure->setToolTip(oneLine);
+    const QString line = oneLine(failure);
+    m_ui->LabelFailure->setToolTip(line);
     m_ui->LabelFailure->setText(m_ui->LabelFailure->fontMetrics().elidedText(
-        oneLine, Qt::ElideRight, m_ui->LabelFailure->width()));
-    m_ui->LabelFailure->setVisible(!oneLine.isEmpty());
+        line, Qt::ElideRight, m_ui->LabelFailure->width()));
+    m_ui->LabelFailure->setVisible(!line.isEmpty());
 }
 
 bool DatabaseSettingsDialog::execute()
@@ -85,10 +84,19 @@ bool DatabaseSettingsDialog::execute()
     return m_saved;
 }
 
+void DatabaseSettingsDialog::setParameters(const SystemParameters &parameters)
+{
+    const QSignalBlocker timeOut(m_ui->EditTimeOut);
+    const QSignalBlocker codeLength(m_ui->EditCodeLength);
+    m_ui->EditTimeOut->setValue(parameters.screenOffSeconds);
+    m_ui->EditCodeLength->setValue(parameters.codeLength);
+}
+
 // The values the program uses, defaults included, so that OK without edits changes nothing.
 void DatabaseSettingsDialog::loadSettings()
 {
-    const DisplaySettings settings = DisplaySettings::read(m_schoolDb.configPath());
+    const DisplaySettings settings =
+        DisplaySettings::read(DisplaySettings::configPathIn(DisplaySettings::workingDirectory()));
     m_ui->EditDBTypeAccess->setChecked(settings.usesDatabaseFile());
     m_ui->EditDBTypeSql->setChecked(!settings.usesDatabaseFile());
     m_ui->EditMSAccessFile->setText(settings.databaseFile);
@@ -96,8 +104,19 @@ void DatabaseSettingsDialog::loadSettings()
     m_ui->EditMSDatabaseName->setText(settings.databaseName);
     m_ui->EditMSLogin->setText(settings.userId);
     m_ui->EditMSPassword->setText(settings.password);
-    m_ui->EditTimeOut->setValue(toIntOr(m_schoolDb.readParam(2, 1), 60));
-    m_ui->EditCodeLength->setValue(toIntOr(m_schoolDb.readParam(2, 2), 5));
+    // What somebody already typed stays when the database answers late.
+    m_session.readParameters(this, [this](const SystemParameters &parameters) {
+        if (!m_parametersEdited)
+            setParameters(parameters);
+    });
+}
+
+SystemParameters DatabaseSettingsDialog::editedParameters() const
+{
+    SystemParameters parameters;
+    parameters.screenOffSeconds = m_ui->EditTimeOut->value();
+    parameters.codeLength = m_ui->EditCodeLength->value();
+    return parameters;
 }
 
 void DatabaseSettingsDialog::saveSettings()
@@ -110,32 +129,17 @@ void DatabaseSettingsDialog::saveSettings()
     settings.databaseName = m_ui->EditMSDatabaseName->text();
     settings.userId = m_ui->EditMSLogin->text();
     settings.password = m_ui->EditMSPassword->text();
-    settings.write(m_schoolDb.configPath());
-    // The editors show digits of the user's locale; the database takes plain decimal ones.
-    writeParam(2, 1, QString::number(m_ui->EditTimeOut->value()));
-    writeParam(2, 2, QString::number(m_ui->EditCodeLength->value()));
+    settings.write(DisplaySettings::configPathIn(DisplaySettings::workingDirectory()));
 }
 
-void DatabaseSettingsDialog::writeParam(int paramId, int paramIndex, const QString &value)
-{
-    try {
-        m_queryParam->open({paramId, paramIndex});
-        if (!m_queryParam->isEmpty()) {
-            const QVariant oldValue = m_queryParam->field(QStringLiteral("ParamValue"));
-            m_updateParam->execute(
-                {value, paramId, paramIndex, oldValue, oldValue.isNull() ? 1 : 0});
-        }
-        m_queryParam->close();
-    } catch (...) {
-        // A parameter that cannot be written keeps its old value; there is nothing to tell.
-    }
-}
-
+// The dialog closes once the session has written the parameters. A parameter that cannot be
+// written keeps its old value; there is nothing to tell.
 void DatabaseSettingsDialog::saveAndClose()
 {
     m_saved = true;
     saveSettings();
-    close();
+    m_ui->BtnOk->setEnabled(false);
+    m_session.writeParameters(editedParameters(), this, [this](const QString &) { close(); });
 }
 
 void DatabaseSettingsDialog::browseAccessFile()

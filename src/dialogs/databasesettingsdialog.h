@@ -1,11 +1,11 @@
 #pragma once
 
 #include "chrome/skinneddialog.h"
+#include "data/systemparameters.h"
 
 #include <memory>
 
-class DbQuery;
-class SchoolDatabase;
+class SessionWorker;
 
 namespace Ui {
 class DatabaseSettingsDialog;
@@ -18,11 +18,15 @@ class DatabaseSettingsDialog : public SkinnedDialog
     Q_OBJECT
 
 public:
-    explicit DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget *parent = nullptr);
+    // The screen-off time and code length are read and written through the session, so that
+    // the dialog never waits for the database.
+    explicit DatabaseSettingsDialog(SessionWorker &session, QWidget *parent = nullptr);
     ~DatabaseSettingsDialog() override;
 
     // True when OK saved the settings (also when writing Config.ini then failed).
     bool execute();
+    // What the editors show until the database answers (the values the screen uses).
+    void setParameters(const SystemParameters &parameters);
     // Why the database could not be opened, shown above the buttons.
     void setFailure(const QString &failure);
 
@@ -35,11 +39,10 @@ public:
 private:
     void loadSettings();
     void saveSettings();
-    void writeParam(int paramId, int paramIndex, const QString &value);
+    SystemParameters editedParameters() const;
 
-    SchoolDatabase &m_schoolDb;
+    SessionWorker &m_session;
     std::unique_ptr<Ui::DatabaseSettingsDialog> m_ui;
-    DbQuery *m_queryParam;
-    DbQuery *m_updateParam;
+    bool m_parametersEdited = false;
     bool m_saved = false;
 };

@@ -3,14 +3,15 @@
 #include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
 #include "chrome/windowactivator.h"
-#include "data/adminpin.h"
+#include "data/apperror.h"
+#include "data/applicationtitle.h"
+#include "data/displaysettings.h"
 #include "data/errorguard.h"
-#include "data/schooldatabase.h"
-#include "data/tointor.h"
-#include "dialogs/adminpindialog.h"
+#include "data/oneline.h"
+#include "dialogs/adminaccess.h"
 #include "dialogs/databasesettingsdialog.h"
 #include "display/keypreview.h"
-#include "results/settingsaccess.h"
+#include "results/sessionworker.h"
 #include "results/subjecttablemodel.h"
 #include "ui_resultsscreen.h"
 
@@ -24,22 +25,26 @@
 namespace {
 
 const char AutoSizeToText[] = "autoSizeToText";
+// A student who waits this long sees that the lookup runs.
+constexpr std::chrono::milliseconds LookupRunningDelay{300};
+// Keys typed before the database is ready; far more than anybody types while it opens.
+constexpr qsizetype MaxWaitingKeys = 64 * 1024;
 
 } // namespace
 
-ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
-    : SkinnedMainWindow(schoolDb, parent)
-    , m_schoolDb(schoolDb)
+ResultsScreen::ResultsScreen(SessionWorker &session, QWidget *parent)
+    : SkinnedMainWindow(parent)
+    , m_session(session)
     , m_ui(std::make_unique<Ui::ResultsScreen>())
-    , m_lookup(schoolDb.connection())
-    , m_pager(schoolDb.connection())
     , m_subjects1(new SubjectTableModel(this))
     , m_subjects2(new SubjectTableModel(this))
     , m_idleTimer(new QTimer(this))
+    , m_lookupRunning(new QTimer(this))
     , m_activator(new WindowActivator(this))
+    , m_adminAccess(new AdminAccess(this))
 {
     setObjectName(QStringLiteral("ResultsScreen"));
-    setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
+    setWindowTitle(ApplicationTitle);
     m_subjects1->setObjectName(QStringLiteral("TranscriptModel1"));
     m_subjects2->setObjectName(QStringLiteral("TranscriptModel2"));
 
@@ -55,9 +60,9 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     m_status->hide();
     shareTranscriptWidth();
 
+    connect(&m_session, &SessionWorker::lookedUp, this, &ResultsScreen::showOutcome);
     // The school record may load only after start-up (a database that was locked, say).
-    connect(&schoolDb, &SchoolDatabase::schoolInfoLoaded, this,
-            [this] { setSchoolName(m_schoolDb.schoolName()); });
+    connect(&m_session, &SessionWorker::schoolNameChanged, this, &ResultsScreen::setSchoolName);
     connect(menuButton(), &PictureButton::clicked, this,
             [this] { ErrorGuard::run([this] { openSettings(); }); });
 
@@ -68,6 +73,10 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     connect(m_idleTimer, &QTimer::timeout, this,
             [this] { ErrorGuard::run([this] { idleTick(); }); });
     m_idleTimer->start();
+    m_lookupRunning->setObjectName(QStringLiteral("LookupRunningTimer"));
+    m_lookupRunning->setSingleShot(true);
+    m_lookupRunning->setInterval(LookupRunningDelay);
+    connect(m_lookupRunning, &QTimer::timeout, this, &ResultsScreen::showLookupRunning);
 }
 
 ResultsScreen::~ResultsScreen()
@@ -133,92 +142,104 @@ bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)
 void ResultsScreen::showEvent(QShowEvent *event)
 {
     SkinnedMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !m_waitingForDatabase)
         startSession();
 }
 
 void ResultsScreen::startSession()
 {
-    loadParameters();
-    m_idle.restart();
-    m_pager.reset();
+    m_ready = false;
     m_entry.clear();
+    m_session.forgetStudent();
+    m_session.readParameters(
+        this, [this](const SystemParameters &parameters) { applyParameters(parameters); });
 }
 
-void ResultsScreen::loadParameters()
+void ResultsScreen::applyParameters(const SystemParameters &parameters)
 {
-    m_idle.setTimeOut(toIntOr(m_schoolDb.readParam(2, 1), 60));
-    m_entry.setCodeLength(toIntOr(m_schoolDb.readParam(2, 2), 5));
+    m_parameters = parameters;
+    m_idle.setTimeOut(parameters.screenOffSeconds);
+    m_entry.setCodeLength(parameters.codeLength);
+    m_idle.restart();
+    m_ready = !m_waitingForDatabase;
+    if (m_ready)
+        takeWaitingKeys();
+}
+
+void ResultsScreen::takeWaitingKeys()
+{
+    const QString keys = std::exchange(m_waitingKeys, QString());
+    for (const QChar key : keys)
+        typeCharacter(key);
 }
 
 void ResultsScreen::typeCharacter(QChar key)
 {
     m_idle.restart();
+    if (!m_ready) {
+        if (m_waitingKeys.size() < MaxWaitingKeys)
+            m_waitingKeys.append(key);
+        return;
+    }
     if (const std::optional<QString> code = m_entry.type(key))
         lookUp(*code);
 }
 
-// One code, one read transaction: the header and the page come from one state of the data. Run
-// again on a new connection when the first found it gone, it shows the page the first meant to.
+// The session answers in the order codes were sent; the screen shows every answer as it comes.
 void ResultsScreen::lookUp(const QString &code)
 {
-    if (m_waitingForDatabase) {
-        m_entry.clear();
+    m_entry.clear();
+    ++m_lookups;
+    m_session.lookUp(code);
+    if (!m_lookupRunning->isActive())
+        m_lookupRunning->start();
+}
+
+void ResultsScreen::showLookupRunning()
+{
+    if (m_lookups > 0)
+        setStatus(QStringLiteral("กำลังค้นหา…"));
+}
+
+void ResultsScreen::showOutcome(const LookupOutcome &outcome)
+{
+    --m_lookups;
+    if (m_lookups == 0)
+        m_lookupRunning->stop();
+    // What the screen showed before stays no longer than the database cannot be reached, and
+    // nobody's grades stay under somebody else's code.
+    blank();
+    m_idle.restart();
+    if (outcome.student) {
+        const StudentSummary &student = *outcome.student;
+        setCaption(m_ui->LabelDetail, student.detailLine);
+        setCaption(m_ui->LabelPerson, student.nameLine);
+        QLabel *const averageLabels[] = {
+            m_ui->LabelThaiGPA,   m_ui->LabelMathGPA,   m_ui->LabelScienceGPA,
+            m_ui->LabelSocialGPA, m_ui->LabelHealthGPA, m_ui->LabelArtGPA,
+            m_ui->LabelJobGPA,    m_ui->LabelEngGPA,    m_ui->LabelGPA};
+        for (std::size_t i = 0; i < AverageGroups.size(); ++i)
+            setCaption(averageLabels[i], student.averages[i]);
+        const TermPage &page = outcome.page;
+        showSlot(page.terms[0], m_subjects1, m_ui->LabelYear1, m_ui->LabelGPA1, m_ui->LabelC1);
+        showSlot(page.terms[1], m_subjects2, m_ui->LabelYear2, m_ui->LabelGPA2, m_ui->LabelC2);
+    }
+    if (!outcome.failure.isEmpty()) {
+        setStatus(QString());
+        // Enter alone tries the same code again, unless another one is being typed.
+        if (m_entry.buffer().isEmpty())
+            m_entry.keep(outcome.code);
+        // Shown as the application shows errors; without its reporter, on the status line.
+        if (ErrorGuard::hasReporter())
+            ErrorGuard::report(std::make_exception_ptr(AppError(outcome.failure)));
+        else
+            showFailure(outcome.failure);
         return;
     }
-    const TermPager::Mark mark = m_pager.mark();
-    // What the screen showed before stays no longer than the database cannot be reached.
-    clearDisplay();
-    m_schoolDb.runLookup([&] {
-        m_pager.rewind(mark);
-        const int personId = showPerson(code);
-        if (personId != -1)
-            showTranscripts(personId, m_currentCurriculumId);
-    });
-    m_entry.clear();
-    setStatus(QString());
-}
-
-void ResultsScreen::clearDisplay()
-{
-    m_currentCurriculumId = -1;
-    for (QLabel *label :
-         {m_ui->LabelPerson, m_ui->LabelDetail, m_ui->LabelThaiGPA, m_ui->LabelMathGPA,
-          m_ui->LabelScienceGPA, m_ui->LabelSocialGPA, m_ui->LabelHealthGPA, m_ui->LabelArtGPA,
-          m_ui->LabelJobGPA, m_ui->LabelEngGPA, m_ui->LabelGPA, m_ui->LabelYear1, m_ui->LabelC1,
-          m_ui->LabelGPA1, m_ui->LabelYear2, m_ui->LabelC2, m_ui->LabelGPA2})
-        setCaption(label, QString());
-}
-
-int ResultsScreen::showPerson(const QString &code)
-{
-    clearDisplay();
-    const std::optional<StudentSummary> student = m_lookup.find(m_schoolDb.currentYear(), code);
-    if (!student)
-        return -1;
-    m_currentCurriculumId = student->curriculumId;
-    setCaption(m_ui->LabelDetail, student->detailLine);
-    setCaption(m_ui->LabelPerson, student->nameLine);
-    QLabel *const averageLabels[] = {
-        m_ui->LabelThaiGPA,   m_ui->LabelMathGPA,   m_ui->LabelScienceGPA,
-        m_ui->LabelSocialGPA, m_ui->LabelHealthGPA, m_ui->LabelArtGPA,
-        m_ui->LabelJobGPA,    m_ui->LabelEngGPA,    m_ui->LabelGPA};
-    for (std::size_t i = 0; i < AverageGroups.size(); ++i)
-        setCaption(averageLabels[i], student->averages[i]);
-    if (student->failure)
-        std::rethrow_exception(student->failure);
-    return student->personId;
-}
-
-void ResultsScreen::showTranscripts(int personId, int curriculumId)
-{
-    m_subjects1->clear();
-    m_subjects2->clear();
-    const TermPage page = m_pager.next(personId, curriculumId);
-    showSlot(page.terms[0], m_subjects1, m_ui->LabelYear1, m_ui->LabelGPA1, m_ui->LabelC1);
-    showSlot(page.terms[1], m_subjects2, m_ui->LabelYear2, m_ui->LabelGPA2, m_ui->LabelC2);
-    if (page.failure)
-        std::rethrow_exception(page.failure);
+    if (m_lookups > 0)
+        showLookupRunning();
+    else
+        setStatus(outcome.found() ? QString() : QStringLiteral("ไม่พบรหัสนักเรียนนี้"));
 }
 
 void ResultsScreen::showSlot(const TermSlot &slot,
@@ -233,15 +254,44 @@ void ResultsScreen::showSlot(const TermSlot &slot,
     setCaption(labelGPA, slot.average);
 }
 
+void ResultsScreen::clearDisplay()
+{
+    for (QLabel *label :
+         {m_ui->LabelPerson, m_ui->LabelDetail, m_ui->LabelThaiGPA, m_ui->LabelMathGPA,
+          m_ui->LabelScienceGPA, m_ui->LabelSocialGPA, m_ui->LabelHealthGPA, m_ui->LabelArtGPA,
+          m_ui->LabelJobGPA, m_ui->LabelEngGPA, m_ui->LabelGPA, m_ui->LabelYear1, m_ui->LabelC1,
+          m_ui->LabelGPA1, m_ui->LabelYear2, m_ui->LabelC2, m_ui->LabelGPA2})
+        setCaption(label, QString());
+}
+
+void ResultsScreen::blank()
+{
+    m_subjects1->clear();
+    m_subjects2->clear();
+    clearDisplay();
+}
+
+void ResultsScreen::idleTick()
+{
+    if (!m_idle.tick())
+        return;
+    blank();
+    m_session.forgetStudent();
+}
+
 // What the dialog saves takes effect at the next start: nothing is re-read here.
 void ResultsScreen::openSettings()
 {
-    if (!admitToSettings(m_kiosk || m_schoolDb.settings().kioskEnabled))
+    const DisplaySettings settings =
+        DisplaySettings::read(DisplaySettings::configPathIn(DisplaySettings::workingDirectory()));
+    if (!m_adminAccess->admit(m_kiosk || settings.kioskEnabled, settings.kioskAdminPin,
+                              m_parameters.screenOffSeconds))
         return;
-    auto *dialog = new DatabaseSettingsDialog(m_schoolDb, this);
+    auto *dialog = new DatabaseSettingsDialog(m_session, this);
+    dialog->setParameters(m_parameters);
     if (m_kiosk) {
         dialog->finishWithKeys();
-        dialog->setIdleTimeout(timeOut() * 1000);
+        dialog->setIdleTimeout(m_parameters.screenOffSeconds * 1000);
     }
     dialog->execute();
 }
@@ -261,11 +311,6 @@ void ResultsScreen::closeEvent(QCloseEvent *event)
         return;
     }
     SkinnedMainWindow::closeEvent(event);
-}
-
-QString ResultsScreen::oneLine(const QString &text)
-{
-    return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
 }
 
 void ResultsScreen::setStatus(const QString &text)
@@ -303,47 +348,19 @@ void ResultsScreen::showFailure(const QString &message)
     setStatus(QStringLiteral("อ่านข้อมูลไม่สำเร็จ: %1").arg(oneLine(message)));
 }
 
-void ResultsScreen::databaseOpened()
+void ResultsScreen::setWaitingForDatabase(bool waiting)
+{
+    m_waitingForDatabase = waiting;
+    if (waiting)
+        m_ready = false;
+}
+
+void ResultsScreen::databaseOpened(const SessionStart &start)
 {
     m_waitingForDatabase = false;
-    setSchoolName(m_schoolDb.schoolName());
+    setSchoolName(start.schoolName);
     setStatus(QString());
-    startSession();
-}
-
-// A wrong PIN opens nothing; MaxFailures of them in a row keep the menu shut for a while.
-bool ResultsScreen::admitToSettings(bool kiosk)
-{
-    const QString storedPin = m_schoolDb.settings().kioskAdminPin;
-    switch (settingsAccess(kiosk, storedPin)) {
-    case SettingsAccess::Open:
-        return true;
-    case SettingsAccess::Closed:
-        return false;
-    case SettingsAccess::AskPin:
-        break;
-    }
-    if (m_pinLockout.isLocked())
-        return false;
-    auto *prompt = new AdminPinDialog(this);
-    prompt->setIdleTimeOut(timeOut());
-    const std::optional<QString> pin = prompt->ask();
-    if (!pin)
-        return false;
-    if (!AdminPin::verify(*pin, storedPin)) {
-        m_pinLockout.recordFailure();
-        return false;
-    }
-    m_pinLockout.recordSuccess();
-    return true;
-}
-
-void ResultsScreen::idleTick()
-{
-    if (!m_idle.tick())
-        return;
-    m_subjects1->clear();
-    m_subjects2->clear();
-    clearDisplay();
-    m_pager.reset();
+    m_entry.clear();
+    m_session.forgetStudent();
+    applyParameters(start.parameters);
 }

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "chrome/skinnedmainwindow.h"
+#include "data/systemparameters.h"
 #include "results/codeentry.h"
 #include "results/idlecountdown.h"
-#include "results/pinlockout.h"
-#include "results/studentlookup.h"
-#include "results/termpager.h"
 
-#include <functional>
 #include <memory>
 
+class AdminAccess;
 class QLabel;
-class WindowActivator;
 class QTimer;
-class SchoolDatabase;
+class SessionWorker;
 class SubjectTableModel;
+class WindowActivator;
+struct LookupOutcome;
+struct SessionStart;
+struct TermSlot;
 
 namespace Ui {
 class ResultsScreen;
@@ -22,23 +23,22 @@ class ResultsScreen;
 
 // The results display: a student types a code and Enter; the header shows the student and the
 // grade summary, the two transcript boxes two terms at a time. An idle screen blanks itself.
+// The screen only shows: the session behind it looks codes up on a thread of its own, so the
+// screen and its clock never wait for the database.
 class ResultsScreen : public SkinnedMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent = nullptr);
+    explicit ResultsScreen(SessionWorker &session, QWidget *parent = nullptr);
     ~ResultsScreen() override;
 
-    // Every character typed while the window is active, before any control sees it.
+    // Every character typed while the window is active, before any control sees it. Characters
+    // typed before the database is ready are kept and taken in order once it is.
     void typeCharacter(QChar key);
+    // Reads the parameters again and forgets the student shown, as when the window is shown.
     void startSession();
-    void loadParameters();
-    // Shows the student's header; the student's id, or -1 when nobody has the code.
-    int showPerson(const QString &code);
     void clearDisplay();
-    // Shows the student's next two terms.
-    void showTranscripts(int personId, int curriculumId);
     void idleTick();
     void openSettings();
 
@@ -53,25 +53,15 @@ public:
     QString status() const;
     // What failed, on the status line; the next code is taken as usual and clears it.
     void showFailure(const QString &message);
-    // While the database is not open yet, typed codes are not looked up.
-    void setWaitingForDatabase(bool waiting) { m_waitingForDatabase = waiting; }
+    // While the database is not open yet, typed characters wait.
+    void setWaitingForDatabase(bool waiting);
     bool isWaitingForDatabase() const { return m_waitingForDatabase; }
-    // The database opened after the window was shown: school name and parameters are read.
-    void databaseOpened();
+    // The database opened after the window was shown: the school and parameters it read.
+    void databaseOpened(const SessionStart &start);
 
-    static QString oneLine(const QString &text);
-
-    const QString &codeBuffer() const { return m_entry.buffer(); }
-    int codeLength() const { return m_entry.codeLength(); }
-    int timeOut() const { return m_idle.timeOut(); }
-    int idleCount() const { return m_idle.count(); }
-    int currentPersonId() const { return m_pager.currentPersonId(); }
-    int currentCurriculumId() const { return m_currentCurriculumId; }
-    PinLockout &pinLockout() { return m_pinLockout; }
+    const SystemParameters &parameters() const { return m_parameters; }
 
 protected:
-    Ui::ResultsScreen &content() const { return *m_ui; }
-    static void setCaption(QLabel *label, const QString &text);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -79,31 +69,37 @@ protected:
 
 private:
     void setUpGrids();
+    void shareTranscriptWidth();
+    void applyParameters(const SystemParameters &parameters);
+    void takeWaitingKeys();
+    void lookUp(const QString &code);
+    void showOutcome(const LookupOutcome &outcome);
     void showSlot(const TermSlot &slot,
                   SubjectTableModel *subjects,
                   QLabel *labelYear,
                   QLabel *labelGPA,
                   QLabel *labelC);
-    void lookUp(const QString &code);
-    void shareTranscriptWidth();
+    void showLookupRunning();
+    void blank();
     void showStatusText();
-    // The administrator PIN gate in front of the settings dialog.
-    bool admitToSettings(bool kiosk);
+    static void setCaption(QLabel *label, const QString &text);
 
-    SchoolDatabase &m_schoolDb;
+    SessionWorker &m_session;
     std::unique_ptr<Ui::ResultsScreen> m_ui;
-    StudentLookup m_lookup;
-    TermPager m_pager;
     CodeEntry m_entry;
     IdleCountdown m_idle;
+    SystemParameters m_parameters;
     SubjectTableModel *m_subjects1;
     SubjectTableModel *m_subjects2;
     QTimer *m_idleTimer;
+    QTimer *m_lookupRunning;
     QLabel *m_status = nullptr;
     WindowActivator *m_activator;
+    AdminAccess *m_adminAccess;
     QString m_statusText;
-    PinLockout m_pinLockout;
-    int m_currentCurriculumId = -1;
+    QString m_waitingKeys; // typed before the database was ready
+    int m_lookups = 0;     // sent to the session, not answered yet
+    bool m_ready = false;  // parameters read: typed codes can be looked up
     bool m_kiosk = false;
     bool m_waitingForDatabase = false;
 };

@@ -1,14 +1,15 @@
 #include "doctor/databasedoctor.h"
 
+#include "data/apperror.h"
 #include "data/dbconnection.h"
 #include "data/dbquery.h"
 #include "data/displaysettings.h"
 #include "data/regularfile.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
+#include "data/systemparameters.h"
 #include "data/tointor.h"
-#include "results/studentlookup.h"
-#include "results/termpager.h"
+#include "results/resultssession.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,9 +26,6 @@ using Line = DatabaseDoctor::Line;
 // Parameter values no row can match, so that a statement only proves that what it names exists.
 const int NoId = -1;
 const QString NoCode = QStringLiteral("#-none-#");
-
-const int DefaultTimeOut = 60;
-const int DefaultCodeLength = 5;
 
 // One of the display's statements, with what it reads.
 struct StatementCheck
@@ -195,7 +193,7 @@ DatabaseDoctor::~DatabaseDoctor() = default;
 QList<DatabaseDoctor::Line> DatabaseDoctor::run()
 {
     m_lines.clear();
-    m_codeLength = DefaultCodeLength;
+    m_codeLength = SystemParameters::DefaultCodeLength;
     m_schoolDb = std::make_unique<SchoolDatabase>();
     const QString failure = openDatabase();
     checkConfig();
@@ -205,8 +203,11 @@ QList<DatabaseDoctor::Line> DatabaseDoctor::run()
         checkStatements();
         checkSchool();
         checkCurrentYear();
-        checkParam(1, QStringLiteral("เวลาปิดจอ (วินาที)"), DefaultTimeOut);
-        m_codeLength = checkParam(2, QStringLiteral("ความยาวรหัสนักเรียน"), DefaultCodeLength);
+        checkParam(SystemParameters::ScreenOffIndex, QStringLiteral("เวลาปิดจอ (วินาที)"),
+                   SystemParameters::DefaultScreenOffSeconds);
+        m_codeLength =
+            checkParam(SystemParameters::CodeLengthIndex, QStringLiteral("ความยาวรหัสนักเรียน"),
+                       SystemParameters::DefaultCodeLength);
         if (!m_studentCode.isEmpty())
             showStudent();
     }
@@ -434,13 +435,15 @@ void DatabaseDoctor::checkClassRooms(int academicYear)
 // Returns the value the display will use.
 int DatabaseDoctor::checkParam(int paramIndex, const QString &what, int defaultValue)
 {
-    const QString id = QStringLiteral("params:2,%1").arg(paramIndex);
-    const QString head = QStringLiteral("SysMParam (2,%1) %2").arg(paramIndex).arg(what);
+    const int paramId = SystemParameters::ParamId;
+    const QString id = QStringLiteral("params:%1,%2").arg(paramId).arg(paramIndex);
+    const QString head =
+        QStringLiteral("SysMParam (%1,%2) %3").arg(paramId).arg(paramIndex).arg(what);
     const QString fallback = QStringLiteral(" จอแสดงผลใช้ค่าเริ่มต้น %1").arg(defaultValue);
     DbQuery param(connection(), &Statements::readParam);
     QString text;
     try {
-        param.open({2, paramIndex});
+        param.open({paramId, paramIndex});
         if (param.isEmpty()) {
             add(id, Status::Note,
                 head + QStringLiteral(": ไม่มีแถวนี้") + fallback +
@@ -470,7 +473,7 @@ void DatabaseDoctor::reportParamValue(const QString &id,
     const QString text = what + QStringLiteral(" = %1").arg(value);
     if (value > 0)
         add(id, Status::Holds, text);
-    else if (paramIndex == 1)
+    else if (paramIndex == SystemParameters::ScreenOffIndex)
         add(id, Status::Note, text + QStringLiteral(": จอจะว่างภายในวินาทีเดียวหลังแสดงผล"));
     else
         add(id, Status::Fails, text + QStringLiteral(": จอแสดงผลจะใช้รหัสว่าง จึงหาใครไม่พบ"));
@@ -492,29 +495,32 @@ void DatabaseDoctor::showStudent()
 void DatabaseDoctor::showPerson(const QString &code)
 {
     const int year = m_schoolDb->currentYear();
-    StudentLookup lookup(connection());
-    const std::optional<StudentSummary> student = lookup.find(year, code);
+    ResultsSession session(*m_schoolDb);
+    const LookupOutcome first = session.enter(code);
     QString head = QStringLiteral("รหัส %1 ในปีการศึกษา %2").arg(code).arg(year);
     if (code != m_studentCode)
         head +=
             QStringLiteral(" (จาก %1: จอแสดงผลใช้ %2 ตัวท้าย)").arg(m_studentCode).arg(m_codeLength);
-    if (!student) {
+    if (!first.student) {
+        if (!first.failure.isEmpty())
+            throw AppError(first.failure);
         // A code nobody has is an answer, not a fault of the database.
         add(QStringLiteral("show"), Status::Note,
             head + QStringLiteral(": ไม่พบนักเรียนรหัสนี้ในปีการศึกษานี้ จอแสดงผลจะว่าง"));
         return;
     }
-    if (student->matchingRows > 1)
+    const StudentSummary &student = *first.student;
+    if (student.matchingRows > 1)
         add(QStringLiteral("show"), Status::Note,
-            head + QStringLiteral(": พบ %1 แถว จอแสดงผลใช้แถวแรก:").arg(student->matchingRows));
+            head + QStringLiteral(": พบ %1 แถว จอแสดงผลใช้แถวแรก:").arg(student.matchingRows));
     else
         add(QStringLiteral("show"), Status::Holds, head + QStringLiteral(": จอแสดงผลจะแสดง"));
-    add(QStringLiteral("show:person"), Status::Shown, student->nameLine);
-    add(QStringLiteral("show:detail"), Status::Shown, student->detailLine);
-    if (student->failure)
-        std::rethrow_exception(student->failure);
-    showAverages(*student);
-    showTerms(student->curriculumId, student->personId);
+    add(QStringLiteral("show:person"), Status::Shown, student.nameLine);
+    add(QStringLiteral("show:detail"), Status::Shown, student.detailLine);
+    if (!first.failure.isEmpty() && first.page.termCount == 0 && first.page.terms[0].isBlank())
+        throw AppError(first.failure);
+    showAverages(student);
+    showTerms(session, first);
 }
 
 void DatabaseDoctor::showAverages(const StudentSummary &student)
@@ -531,32 +537,39 @@ void DatabaseDoctor::showAverages(const StudentSummary &student)
     add(QStringLiteral("show:averages"), Status::Shown, parts.join(QStringLiteral("   ")));
 }
 
-// Every term the screen pages through, two to a press of Enter; a term without subjects leaves
-// its half blank.
-void DatabaseDoctor::showTerms(int curriculumId, int personId)
+// Every term the screen pages through, as the same code entered again and again shows them, two
+// to a press of Enter; a term without subjects leaves its half blank.
+void DatabaseDoctor::showTerms(ResultsSession &session, const LookupOutcome &first)
 {
-    TermPager pager(connection());
-    const QList<TermPager::Term> terms = pager.loadTerms(curriculumId, personId);
-    if (terms.isEmpty()) {
+    // More presses than any school has terms: a list that never ends is not followed for ever.
+    constexpr int MaxPresses = 1000;
+    LookupOutcome outcome = first;
+    int slot = 0;
+    for (int press = 1; press <= MaxPresses; ++press) {
+        for (int i = 0; i < outcome.page.termCount; ++i)
+            showTerm(++slot, press, outcome.page.terms[std::size_t(i)]);
+        if (!outcome.failure.isEmpty())
+            throw AppError(outcome.failure);
+        if (outcome.page.termCount < 2 || session.currentPersonId() == -1)
+            break;
+        outcome = session.enter(outcome.code);
+    }
+    if (slot == 0)
         add(QStringLiteral("show:terms"), Status::Shown,
             QStringLiteral("(VRegPP1 ไม่มีภาคเรียนของนักเรียนคนนี้: ช่องภาคเรียนว่าง)"));
-        return;
-    }
-    for (int slot = 1; slot <= terms.size(); ++slot) {
-        std::exception_ptr failure;
-        const TermSlot term = pager.readTerm(personId, terms.at(slot - 1), failure);
-        if (failure)
-            std::rethrow_exception(failure);
-        const QString id = QStringLiteral("show:term:%1").arg(slot);
-        const QString press = QStringLiteral("(ป้อนรหัสครั้งที่ %1)").arg((slot + 1) / 2);
-        if (term.subjects.isEmpty())
-            add(id, Status::Shown, QStringLiteral("(ว่าง: ไม่มีรายวิชา) ") + press);
-        else
-            add(id, Status::Shown,
-                term.caption + QStringLiteral("   หน่วยกิต ") + shownValue(term.credits) +
-                    QStringLiteral("   เกรดเฉลี่ย ") + shownValue(term.average) +
-                    QStringLiteral("   %1 วิชา ").arg(term.subjects.size()) + press);
-    }
+}
+
+void DatabaseDoctor::showTerm(int slot, int press, const TermSlot &term)
+{
+    const QString id = QStringLiteral("show:term:%1").arg(slot);
+    const QString pressText = QStringLiteral("(ป้อนรหัสครั้งที่ %1)").arg(press);
+    if (term.subjects.isEmpty())
+        add(id, Status::Shown, QStringLiteral("(ว่าง: ไม่มีรายวิชา) ") + pressText);
+    else
+        add(id, Status::Shown,
+            term.caption + QStringLiteral("   หน่วยกิต ") + shownValue(term.credits) +
+                QStringLiteral("   เกรดเฉลี่ย ") + shownValue(term.average) +
+                QStringLiteral("   %1 วิชา ").arg(term.subjects.size()) + pressText);
 }
 
 int DatabaseDoctor::exitCode(const QList<Line> &lines)

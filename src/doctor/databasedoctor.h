@@ -9,8 +9,11 @@
 
 class DbConnection;
 class DbQuery;
-struct StudentSummary;
+struct LookupOutcome;
+class ResultsSession;
 class SchoolDatabase;
+struct StudentSummary;
+struct TermSlot;
 struct DisplaySettings;
 
 // Checks, from the display's working directory, that the display can work with the database
@@ -82,7 +85,8 @@ private:
     void showStudent();
     void showPerson(const QString &code);
     void showAverages(const StudentSummary &student);
-    void showTerms(int curriculumId, int personId);
+    void showTerms(ResultsSession &session, const LookupOutcome &first);
+    void showTerm(int slot, int press, const TermSlot &term);
     QString driverText(const QString &message) const;
 
     Clock m_today;

@@ -21,6 +21,8 @@ public:
     // The code when the character ends one, otherwise nothing.
     std::optional<QString> type(QChar key);
     void clear() { m_buffer.clear(); }
+    // Takes a code back after a failed lookup, so that Enter alone tries it again.
+    void keep(const QString &code) { m_buffer = code.right(qMax(m_codeLength, 0)); }
 
 private:
     void keepLastCharacters();

@@ -67,6 +67,8 @@ struct TermSlot
 struct TermPage
 {
     std::array<TermSlot, 2> terms;
+    // How many slots hold a term of the list: fewer than two only at its end.
+    int termCount = 0;
     // Set when a term could not be read: the terms read so far are shown, then the error, and
     // the same code again starts at the term that failed.
     std::exception_ptr failure;

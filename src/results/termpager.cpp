@@ -69,6 +69,7 @@ bool TermPager::readNext(int personId, TermPage &page, std::size_t slot)
     if (page.failure)
         return false;
     ++m_position;
+    page.termCount = int(slot) + 1;
     return true;
 }
 

@@ -1,14 +1,14 @@
 // Kiosk start-up and errors with nobody at the screen: no dialog or error box ever waits for a
 // click; the status line says what is wrong and the screen goes on taking codes.
-#include "app/databaseretry.h"
 #include "app/resultsapplication.h"
 #include "app/startup.h"
 #include "demodatabase.h"
 #include "display/resultsscreen.h"
+#include "openschool.h"
+#include "results/sessionworker.h"
 #include "schoolfixture.h"
 #include "showrecorder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -129,7 +129,7 @@ private slots:
     void kioskRequested();
     void waitsForTheDatabaseFile();
     void lookupFailureGoesToTheStatusLine();
-    void probeNamesWhatIsMissing();
+    void openNamesWhatIsMissing();
 
 private:
     QStringList m_errors;
@@ -179,7 +179,8 @@ void TestKioskStartup::kioskRequested()
 }
 
 // The database file is missing at start: the screen comes up with the reason on its status line,
-// and once the file is there the next attempt opens it and codes are found, without a click.
+// and once the file is there the next attempt opens it, without a click. A code typed while it
+// waited is kept and found then.
 void TestKioskStartup::waitsForTheDatabaseFile()
 {
     QTemporaryDir dir;
@@ -194,6 +195,7 @@ void TestKioskStartup::waitsForTheDatabaseFile()
     config.close();
     CurrentDirectory cwd(dir.path());
     const QString code = summary.sampleCodes.value(0);
+    const QString other = summary.sampleCodes.value(1);
 
     QString waitingStatus;
     Script script({
@@ -203,19 +205,24 @@ void TestKioskStartup::waitsForTheDatabaseFile()
              return waitingStatus.contains(QLatin1String("demo.sqlite"));
          },
          [&](ResultsScreen &screen) {
-             // Codes typed while it waits are not looked up and raise nothing.
+             // A code typed while it waits raises nothing and waits as well.
              typeCode(screen, code);
+             QVERIFY(!personShown(screen).contains(code));
              QFile::copy(stored, dir.filePath(QStringLiteral("demo.sqlite")));
          }},
         {QStringLiteral("the database opens"),
          [](ResultsScreen &screen) { return !screen.isWaitingForDatabase(); },
-         [&](ResultsScreen &screen) { typeCode(screen, code); }},
-        {QStringLiteral("the code is found"),
+         {}},
+        {QStringLiteral("the code typed while it waited is found"),
          [&](ResultsScreen &screen) { return personShown(screen).contains(code); },
          [&](ResultsScreen &screen) {
              QCOMPARE(screen.status(), QString());
              QCOMPARE(schoolShown(screen), summary.schoolName);
+             typeCode(screen, other);
          }},
+        {QStringLiteral("the next code is found"),
+         [&](ResultsScreen &screen) { return personShown(screen).contains(other); },
+         [](ResultsScreen &screen) { QCOMPARE(screen.status(), QString()); }},
     });
     QCOMPARE(runResultsDisplay(*ResultsApplication::current(), true), 0);
 
@@ -274,20 +281,29 @@ void TestKioskStartup::lookupFailureGoesToTheStatusLine()
     QCOMPARE(m_shown->windowsOtherThan("ResultsScreen"), QStringList());
 }
 
-void TestKioskStartup::probeNamesWhatIsMissing()
+// What the kiosk's status line says while it waits is why the session could not open.
+void TestKioskStartup::openNamesWhatIsMissing()
 {
     QTemporaryDir dir;
     QFile config(dir.filePath(QStringLiteral("Config.ini")));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\nDatabase File=none.sqlite\r\n");
     config.close();
-    const QString appDir = QDir::toNativeSeparators(dir.path());
-    QVERIFY(DatabaseRetry::probeDatabase(appDir).contains(QLatin1String("none.sqlite")));
-    // Nothing is created by looking.
+    CurrentDirectory cwd(dir.path());
+    SessionWorker session;
+    const SessionStart missing = OpenSchool::open(session);
+    QVERIFY(!missing.isConnected());
+    QVERIFY2(missing.connectFailure.contains(QLatin1String("none.sqlite")),
+             qPrintable(missing.connectFailure));
+    // Nothing is created by trying.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.sqlite"))));
 
-    createDemoDatabase(dir.filePath(QStringLiteral("none.sqlite")), DemoOptions{});
-    QCOMPARE(DatabaseRetry::probeDatabase(appDir), QString());
+    const DemoSummary summary =
+        createDemoDatabase(dir.filePath(QStringLiteral("none.sqlite")), DemoOptions{});
+    const SessionStart found = OpenSchool::open(session);
+    QVERIFY2(found.isConnected(), qPrintable(found.connectFailure));
+    QCOMPARE(found.schoolFailure, QString());
+    QCOMPARE(found.schoolName, summary.schoolName);
 }
 
 int main(int argc, char *argv[])

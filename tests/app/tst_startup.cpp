@@ -123,14 +123,18 @@ void TestStartup::startsOnDemoDatabase()
 
     QString shownSchool;
     bool visible = false;
-    QTimer::singleShot(0, qApp, [&] {
-        if (QWidget *form = formMain()) {
-            visible = form->isVisible();
-            if (const auto *label = form->findChild<QWidget *>(QStringLiteral("LabelSchoolName")))
-                shownSchool = label->property("text").toString();
-            form->close();
-        }
+    // The database opens while events run: the window comes once it has.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, qApp, [&] {
+        QWidget *form = formMain();
+        if (!form || !form->isVisible())
+            return;
+        visible = true;
+        if (const auto *label = form->findChild<QWidget *>(QStringLiteral("LabelSchoolName")))
+            shownSchool = label->property("text").toString();
+        form->close();
     });
+    closer.start(20);
     QCOMPARE(runResultsDisplay(*ResultsApplication::current()), 0);
 
     QCOMPARE(m_errors, QStringList());

@@ -52,12 +52,13 @@ void TestSkinnedFrames::initTestCase()
 {
     m_school = std::make_unique<OpenSchool>();
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
-    QCOMPARE(m_school->database().schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+    QCOMPARE(m_school->schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
 }
 
 void TestSkinnedFrames::frameTextsReachScreenReaders()
 {
-    SkinnedMainWindow window(m_school->database());
+    SkinnedMainWindow window;
+    window.setSchoolName(m_school->schoolName());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
@@ -92,7 +93,7 @@ void TestSkinnedFrames::windowTitlesAsDesigned()
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         window = std::move(dialog);
     } else {
-        window = std::make_unique<SkinnedMainWindow>(m_school->database());
+        window = std::make_unique<SkinnedMainWindow>();
         window->setWindowTitle(title);
     }
     window->winId();

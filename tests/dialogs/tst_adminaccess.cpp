@@ -4,11 +4,13 @@
 #include "app/resultsapplication.h"
 #include "chrome/picturebutton.h"
 #include "data/adminpin.h"
-#include "data/schooldatabase.h"
 #include "dialogdriver.h"
+#include "dialogs/adminaccess.h"
 #include "dialogs/adminpindialog.h"
 #include "dialogs/databasesettingsdialog.h"
 #include "display/resultsscreen.h"
+#include "openschool.h"
+#include "results/sessionworker.h"
 #include "schoolfixture.h"
 
 #include <QApplication>
@@ -125,10 +127,13 @@ private:
     void start(const QByteArray &kiosk, int screenOffSeconds = 60);
     // Clicks the menu button; returns once whatever it opened is closed again.
     void clickMenu();
+    PinLockout &lockout() const { return m_form->findChild<AdminAccess *>()->lockout(); }
+    // Enter on the screen alone: the code it held, as the session was asked for it.
+    QString codeOnTheScreen();
 
     std::unique_ptr<SchoolFixture> m_fixture;
     std::unique_ptr<CurrentDirectory> m_cwd;
-    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<SessionWorker> m_session;
     std::unique_ptr<ResultsScreen> m_form;
     QStringList m_errors;
     std::chrono::steady_clock::time_point m_now;
@@ -145,7 +150,7 @@ void TestAdminAccess::init()
 void TestAdminAccess::cleanup()
 {
     m_form.reset();
-    m_schoolDb.reset();
+    m_session.reset();
     m_cwd.reset();
     m_fixture.reset();
     QCOMPARE(m_errors, QStringList());
@@ -164,11 +169,15 @@ void TestAdminAccess::start(const QByteArray &kiosk, int screenOffSeconds)
                            "Database File=school.sqlite\r\n[Kiosk]\r\n" +
                            kiosk);
     m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
-    m_schoolDb = std::make_unique<SchoolDatabase>();
-    m_schoolDb->open();
-    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
-    m_form->pinLockout().setClock([this] { return m_now; });
+    m_session = std::make_unique<SessionWorker>();
+    const SessionStart opened = OpenSchool::open(*m_session);
+    QVERIFY2(opened.isConnected(), qPrintable(opened.connectFailure));
+    m_form = std::make_unique<ResultsScreen>(*m_session);
+    QVERIFY(m_form->findChild<AdminAccess *>());
+    lockout().setClock([this] { return m_now; });
     m_form->show();
+    // The screen-off time the prompt waits for comes with the parameters.
+    QVERIFY(OpenSchool::waitUntilIdle(*m_session));
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
@@ -178,6 +187,23 @@ void TestAdminAccess::clickMenu()
     QVERIFY(menu);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // What the settings dialog asked of the session is answered before the next step.
+    QVERIFY(OpenSchool::waitUntilIdle(*m_session));
+}
+
+QString TestAdminAccess::codeOnTheScreen()
+{
+    QString code = QStringLiteral("(no answer)");
+    const QMetaObject::Connection answered =
+        connect(m_session.get(), &SessionWorker::lookedUp, this,
+                [&code](const LookupOutcome &outcome) { code = outcome.code; });
+    const qsizetype errors = m_errors.size();
+    m_form->typeCharacter(QChar(13));
+    OpenSchool::waitUntilIdle(*m_session);
+    disconnect(answered);
+    // This school has no student tables: the lookup itself fails, which is not what is asked.
+    m_errors.resize(errors);
+    return code;
 }
 
 void TestAdminAccess::withoutPin_data()
@@ -221,7 +247,7 @@ void TestAdminAccess::rightPinOpensSettings()
     QCOMPARE(watcher.prompts, 1);
     QCOMPARE(watcher.settings, 1);
     // The PIN went to the prompt, not into the student code.
-    QCOMPARE(m_form->codeBuffer(), QString());
+    QCOMPARE(codeOnTheScreen(), QString());
 }
 
 void TestAdminAccess::wrongPinOpensNothing()
@@ -231,8 +257,8 @@ void TestAdminAccess::wrongPinOpensNothing()
     clickMenu();
     QCOMPARE(watcher.prompts, 1);
     QCOMPARE(watcher.settings, 0);
-    QCOMPARE(m_form->pinLockout().failures(), 1);
-    QCOMPARE(m_form->codeBuffer(), QString());
+    QCOMPARE(lockout().failures(), 1);
+    QCOMPARE(codeOnTheScreen(), QString());
 }
 
 void TestAdminAccess::leavingThePromptOpensNothing_data()
@@ -259,7 +285,7 @@ void TestAdminAccess::leavingThePromptOpensNothing()
     QCOMPARE(watcher.prompts, 1);
     QCOMPARE(watcher.settings, 0);
     // Leaving is not a wrong PIN.
-    QCOMPARE(m_form->pinLockout().failures(), 0);
+    QCOMPARE(lockout().failures(), 0);
 }
 
 void TestAdminAccess::threeWrongPinsLockTheMenu()
@@ -270,7 +296,7 @@ void TestAdminAccess::threeWrongPinsLockTheMenu()
     for (int i = 0; i < 3; ++i)
         clickMenu();
     QCOMPARE(watcher.prompts, 3);
-    QVERIFY(m_form->pinLockout().isLocked());
+    QVERIFY(lockout().isLocked());
 
     // Locked: not even the prompt, and so not the right PIN either.
     typed = Pin;
@@ -290,7 +316,7 @@ void TestAdminAccess::threeWrongPinsLockTheMenu()
 void TestAdminAccess::promptClosesAfterTheIdleTime()
 {
     start("Admin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n", 1);
-    QCOMPARE(m_form->timeOut(), 1);
+    QCOMPARE(m_form->parameters().screenOffSeconds, 1);
     ModalWatcher watcher([](AdminPinDialog *prompt) {
         // A digit typed and then nothing: the prompt closes by itself.
         QTest::keyClicks(prompt->findChild<QLineEdit *>(QStringLiteral("EditPin")),
@@ -301,7 +327,7 @@ void TestAdminAccess::promptClosesAfterTheIdleTime()
     QCOMPARE(watcher.stuckPrompts, 0);
     QCOMPARE(watcher.idleTimeOuts, QList<int>{1});
     QCOMPARE(watcher.settings, 0);
-    QCOMPARE(m_form->pinLockout().failures(), 0);
+    QCOMPARE(lockout().failures(), 0);
 }
 
 void TestAdminAccess::pointerShownOnlyWhileAsking()
@@ -340,7 +366,7 @@ void TestAdminAccess::fileBrowserIsReadOnly()
         finder.stop();
         DialogDriver::click(dialog, "BtnCancel");
     });
-    QPointer<DatabaseSettingsDialog> dialog = new DatabaseSettingsDialog(*m_schoolDb, m_form.get());
+    QPointer<DatabaseSettingsDialog> dialog = new DatabaseSettingsDialog(*m_session, m_form.get());
     QVERIFY(!dialog->execute());
     QCOMPARE(browsers, 1);
     QVERIFY(readOnly);

@@ -1,10 +1,12 @@
 #include "app/resultsapplication.h"
 #include "chrome/picturebutton.h"
 #include "data/dbconnection.h"
-#include "data/schooldatabase.h"
+#include "data/displaysettings.h"
 #include "dialogdriver.h"
 #include "dialogs/databasesettingsdialog.h"
 #include "filesizelimit.h"
+#include "openschool.h"
+#include "results/sessionworker.h"
 #include "schoolfixture.h"
 
 #include <QDir>
@@ -82,6 +84,11 @@ QStringList paramValues(const QString &databasePath)
     return values;
 }
 
+QString configPath()
+{
+    return DisplaySettings::configPathIn(DisplaySettings::workingDirectory());
+}
+
 } // namespace
 
 class TestDbConfig : public QObject
@@ -124,7 +131,7 @@ private:
 
     std::unique_ptr<SchoolFixture> m_fixture;
     std::unique_ptr<CurrentDirectory> m_cwd;
-    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<SessionWorker> m_session;
     QStringList m_errors;
 };
 
@@ -133,7 +140,7 @@ void TestDbConfig::init()
     m_errors.clear();
     ResultsApplication::current()->setErrorPresenter(
         [this](const QString &message) { m_errors << message; });
-    m_schoolDb.reset();
+    m_session.reset();
     m_cwd.reset();
     m_fixture.reset();
 }
@@ -145,18 +152,22 @@ void TestDbConfig::connect(const QStringList &paramRows, const QByteArray &confi
     // The database is opened from its own folder; the dialog's Config.ini lives in another.
     m_cwd = std::make_unique<CurrentDirectory>(m_fixture->dir());
     m_fixture->writeSqliteConfig();
-    m_schoolDb = std::make_unique<SchoolDatabase>();
-    m_schoolDb->open();
-    QVERIFY(m_schoolDb->connection()->isConnected());
-    QFile::remove(m_schoolDb->configPath());
+    m_session = std::make_unique<SessionWorker>();
+    const SessionStart start = OpenSchool::open(*m_session);
+    QVERIFY2(start.isConnected(), qPrintable(start.connectFailure));
+    QFile::remove(configPath());
     if (!config.isNull())
         m_fixture->writeConfig(config);
 }
 
 bool TestDbConfig::run(const std::function<void(DatabaseSettingsDialog *)> &action, QWidget *owner)
 {
-    DialogDriver driver([&](DatabaseSettingsDialog *dialog, int) { action(dialog); });
-    QPointer<DatabaseSettingsDialog> dialog = new DatabaseSettingsDialog(*m_schoolDb, owner);
+    // The editors show the parameters once the session has read them.
+    DialogDriver driver([&](DatabaseSettingsDialog *dialog, int) {
+        OpenSchool::waitUntilIdle(*m_session);
+        action(dialog);
+    });
+    QPointer<DatabaseSettingsDialog> dialog = new DatabaseSettingsDialog(*m_session, owner);
     const bool saved = dialog->execute();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (dialog)
@@ -227,7 +238,7 @@ void TestDbConfig::loadsWhatIsStored()
     if (!config.contains("Database Name"))
         QCOMPARE(shown.database, QStringLiteral("QUIMA"));
     QCOMPARE(shown.user, QStringLiteral("sa"));
-    QVERIFY(!QFile::exists(m_schoolDb->configPath()) || !config.isNull());
+    QVERIFY(!QFile::exists(configPath()) || !config.isNull());
 }
 
 void TestDbConfig::okSavesAllSixKeysInOrder()
@@ -243,13 +254,13 @@ void TestDbConfig::okSavesAllSixKeysInOrder()
                                 "Database File=QUIMADB.mdb\r\n[MSSQL]\r\n"
                                 "Database Server= srv\\SCHOOL \r\nDatabase Name=QUIMA\r\n"
                                 "User ID=sa\r\nPassword=p;w\r\n";
-    QCOMPARE(fileContent(m_schoolDb->configPath()), expected);
+    QCOMPARE(fileContent(configPath()), expected);
 #ifdef Q_OS_UNIX
     // It holds the SQL Server password: nobody but its owner reads it.
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther;
-    QCOMPARE(QFile::permissions(m_schoolDb->configPath()) & others, QFileDevice::Permissions());
-    QVERIFY(QFile::permissions(m_schoolDb->configPath()) & QFileDevice::WriteOwner);
+    QCOMPARE(QFile::permissions(configPath()) & others, QFileDevice::Permissions());
+    QVERIFY(QFile::permissions(configPath()) & QFileDevice::WriteOwner);
 #endif
 }
 
@@ -259,7 +270,7 @@ void TestDbConfig::okKeepsOtherLines()
         "; school settings\n[Database]\nProvider=MSAccess\n\n[Extra]\nKeep=me\n";
     connect({}, before);
     QVERIFY(run([](DatabaseSettingsDialog *dialog) { DialogDriver::click(dialog, "BtnOk"); }));
-    const QByteArray after = fileContent(m_schoolDb->configPath());
+    const QByteArray after = fileContent(configPath());
     QVERIFY2(after.startsWith("; school settings\n[Database]\nProvider=MSAccess\n"), after);
     QVERIFY2(after.contains("\n[Extra]\nKeep=me\n"), after);
     QVERIFY2(after.contains("Database Server=(local)\n"), after);
@@ -281,15 +292,19 @@ void TestDbConfig::okWithoutEditsKeepsTheConnection()
 {
     QFETCH(QByteArray, config);
     connect({}, config);
-    const auto properties = [this] {
-        m_schoolDb->applyConnectionSettings();
-        const DbConnection *c = m_schoolDb->connection();
-        return QStringList{c->providerName(), c->databaseName(), c->server(),
-                           c->username(),     c->password(),     c->odbcDriver()};
+    const auto properties = [] {
+        const DisplaySettings c = DisplaySettings::read(configPath());
+        return QStringList{QString::number(c.usesDatabaseFile()),
+                           c.databaseFile,
+                           c.server,
+                           c.databaseName,
+                           c.userId,
+                           c.password,
+                           c.odbcDriver};
     };
     const QStringList before = properties();
     QVERIFY(run([](DatabaseSettingsDialog *dialog) { DialogDriver::click(dialog, "BtnOk"); }));
-    const QByteArray after = fileContent(m_schoolDb->configPath());
+    const QByteArray after = fileContent(configPath());
     QVERIFY2(after.contains("Database Server=(local)"), after);
     QVERIFY2(after.contains("Password=pym84"), after);
     QCOMPARE(properties(), before);
@@ -351,7 +366,7 @@ void TestDbConfig::paramsInPlainDigits()
 void TestDbConfig::unwritableConfigKeepsDialogOpen()
 {
     connect({"2, 1, '60'"});
-    QVERIFY(QDir().mkpath(m_schoolDb->configPath())); // a folder where the file should be
+    QVERIFY(QDir().mkpath(configPath())); // a folder where the file should be
     int closes = 0;
     const bool saved = run([&](DatabaseSettingsDialog *dialog) {
         DialogDriver::click(dialog, "BtnOk");
@@ -361,8 +376,7 @@ void TestDbConfig::unwritableConfigKeepsDialogOpen()
     });
     QVERIFY(saved); // OK had already said so
     QCOMPARE(closes, 0);
-    QCOMPARE(m_errors,
-             QStringList{QStringLiteral("Unable to write to %1").arg(m_schoolDb->configPath())});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to %1").arg(configPath())});
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
@@ -384,9 +398,8 @@ void TestDbConfig::fullDiskKeepsConfigAndSaysSo()
         DialogDriver::click(dialog, "BtnCancel");
     });
     QVERIFY(saved); // OK had already said so
-    QCOMPARE(m_errors,
-             QStringList{QStringLiteral("Unable to write to %1").arg(m_schoolDb->configPath())});
-    QCOMPARE(fileContent(m_schoolDb->configPath()), before);
+    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to %1").arg(configPath())});
+    QCOMPARE(fileContent(configPath()), before);
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
@@ -406,7 +419,7 @@ void TestDbConfig::cancelAndCloseSaveNothing()
         dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(5);
         DialogDriver::click(dialog, button.constData());
     }));
-    QVERIFY(!QFile::exists(m_schoolDb->configPath()));
+    QVERIFY(!QFile::exists(configPath()));
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
@@ -414,12 +427,8 @@ void TestDbConfig::paramWritesWithoutDatabaseAreDropped()
 {
     SchoolFixture empty;
     CurrentDirectory cwd(empty.dir());
-    m_schoolDb = std::make_unique<SchoolDatabase>();
-    m_schoolDb->setRecoveryHandler([](const QString &) { return false; });
-    try {
-        m_schoolDb->open();
-    } catch (...) {
-    }
+    m_session = std::make_unique<SessionWorker>();
+    QVERIFY(!OpenSchool::open(*m_session).isConnected());
     Shown shown;
     QVERIFY(run([&](DatabaseSettingsDialog *dialog) {
         shown = readEditors(dialog);
@@ -428,7 +437,7 @@ void TestDbConfig::paramWritesWithoutDatabaseAreDropped()
     QCOMPARE(shown.timeOut, 60);
     QCOMPARE(shown.codeLength, 5);
     QCOMPARE(m_errors, QStringList());
-    QVERIFY(QFile::exists(m_schoolDb->configPath()));
+    QVERIFY(QFile::exists(configPath()));
 }
 
 void TestDbConfig::placement()
@@ -551,14 +560,17 @@ void TestDbConfig::finishedByKeys()
                  dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(7);
                  auto *target = dialog->findChild<QWidget *>(QLatin1String(focus));
                  target->setFocus();
+                 const QPointer<DatabaseSettingsDialog> open = dialog;
                  QTest::keyClick(target, Qt::Key(key));
-                 visibleAfterKey = dialog->isVisible();
+                 // OK closes the dialog once the session has written the parameters.
+                 OpenSchool::waitUntilIdle(*m_session);
+                 visibleAfterKey = open && open->isVisible();
                  if (visibleAfterKey)
-                     dialog->close();
+                     open->close();
              }),
              saved);
     QVERIFY(!visibleAfterKey);
-    QCOMPARE(QFile::exists(m_schoolDb->configPath()), saved);
+    QCOMPARE(QFile::exists(configPath()), saved);
     QCOMPARE(paramValues(m_fixture->databasePath()),
              QStringList{saved ? QStringLiteral("2,1=7") : QStringLiteral("2,1=60")});
 }
@@ -602,7 +614,7 @@ void TestDbConfig::idleDialogClosesAsCancel()
         dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(9);
         dialog->setIdleTimeout(200);
     }));
-    QVERIFY(!QFile::exists(m_schoolDb->configPath()));
+    QVERIFY(!QFile::exists(configPath()));
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 

@@ -77,7 +77,7 @@ void TestKiosk::initTestCase()
 void TestKiosk::init()
 {
     QVERIFY(!QGuiApplication::overrideCursor());
-    m_form = std::make_unique<ResultsScreen>(m_school->database());
+    m_form = std::make_unique<ResultsScreen>(m_school->session());
     new KioskGuard(m_form.get());
     // Hidden before the first frame.
     QVERIFY(QGuiApplication::overrideCursor());

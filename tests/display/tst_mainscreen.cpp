@@ -5,6 +5,7 @@
 #include "data/apperror.h"
 #include "data/schooldatabase.h"
 #include "display/resultsscreen.h"
+#include "results/sessionworker.h"
 #include "findcomponent.h"
 #include "openschool.h"
 
@@ -64,7 +65,7 @@ void TestMainScreen::initTestCase()
 
 void TestMainScreen::init()
 {
-    m_form = std::make_unique<ResultsScreen>(m_school->database());
+    m_form = std::make_unique<ResultsScreen>(m_school->session());
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -155,10 +156,13 @@ void TestMainScreen::designTexts()
     QCOMPARE(m_form->windowTitle(), QStringLiteral("แสดงผลการเรียน"));
 }
 
+// The name comes from the session whenever it reads the school record.
 void TestMainScreen::schoolNameFromDataModule()
 {
-    QCOMPARE(child<EngravedLabel>("LabelSchoolName")->text(), m_school->database().schoolName());
-    QCOMPARE(m_school->database().schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
+    QVERIFY(child<EngravedLabel>("LabelSchoolName")->text() != m_school->schoolName());
+    m_school->session().open();
+    QTRY_COMPARE(child<EngravedLabel>("LabelSchoolName")->text(), m_school->schoolName());
+    QCOMPARE(m_school->schoolName(), QStringLiteral("โรงเรียนบ้านสวนวิทยาคม"));
 }
 
 void TestMainScreen::dragSources_data()

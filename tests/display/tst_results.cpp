@@ -1,10 +1,10 @@
+#include "app/resultsapplication.h"
 #include "chrome/datagrid.h"
 #include "chrome/engravedlabel.h"
-#include "data/apperror.h"
-#include "data/schooldatabase.h"
-#include "data/statements.h"
 #include "demodatabase.h"
 #include "display/resultsscreen.h"
+#include "openschool.h"
+#include "results/sessionworker.h"
 #include "sampleschool.h"
 
 #include <QAccessible>
@@ -60,10 +60,11 @@ void type(ResultsScreen &form, const QString &text)
         form.typeCharacter(key);
 }
 
-void enter(ResultsScreen &form, const QString &code)
+// Ticks after which a screen shown with this screen-off time blanks itself: it counts one more
+// second than the time, and blanks at the next.
+int blankingTick(int screenOffSeconds)
 {
-    type(form, code);
-    form.typeCharacter(Enter);
+    return qMax(screenOffSeconds, -1) + 2;
 }
 
 // One key press as a platform reports it.
@@ -139,7 +140,7 @@ private slots:
 
     void clearDisplay();
     void headerOfAStudent();
-    void unknownCodeKeepsGridsAndPaging();
+    void unknownCodeEmptiesTheScreenKeepsPaging();
 
     void gridShowsTheTerm();
     void screenReaderSeesEveryText();
@@ -150,14 +151,29 @@ private slots:
     void idleReset();
     void typedCharactersSurviveReset();
 
-    void databaseErrorPropagates();
+    void databaseErrorIsReported();
     void lockedAtStartShowsTheSchoolLater();
+    void codesTypedDuringAStalledLookup();
+    void keysTypedBeforeTheDatabaseIsReady_data();
+    void keysTypedBeforeTheDatabaseIsReady();
 
     void demoDatabase();
 
 private:
     ResultsScreen &open(const QString &dir, const QDate &today = Today);
     ResultsScreen &open() { return open(m_school->dir()); }
+    // The screen and its session, without opening the database: the test does that.
+    ResultsScreen &createScreen(const QString &dir, const QDate &today = Today);
+    // Every request made of the session answered, and shown.
+    void settle();
+    // The code typed and Enter, and its answer shown.
+    void enter(const QString &code);
+    // Enter alone: looks up whatever the screen holds of a code, and returns that.
+    QString pressEnterAlone();
+    // The code and the student of the last answer; -1 for nobody.
+    QString lastCode() const { return m_lookups.isEmpty() ? QString() : m_lookups.last().code; }
+    int lastFound() const;
+    QStringList lookedUpCodes() const;
     QLabel *label(const char *name) const;
     DataGrid *grid(const char *name) const;
     QString text(const char *name) const { return label(name)->text(); }
@@ -170,8 +186,11 @@ private:
     std::unique_ptr<SampleSchool> m_sample;
     ResultsFixture *m_school = nullptr;
     std::unique_ptr<CurrentDirectory> m_cwd;
-    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<SessionWorker> m_session;
     std::unique_ptr<ResultsScreen> m_form;
+    SessionStart m_start;
+    QList<LookupOutcome> m_lookups; // every answer of the session, in order
+    QStringList m_errors;           // what reached the error box
 
     QHash<QString, int> m_ids;
     int m_lower = 0;   // แกนกลาง ม.ต้น
@@ -193,28 +212,81 @@ void TestResults::init()
     m_m3 = m_sample->m3;
     m_m4 = m_sample->m4;
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    m_lookups.clear();
+    m_errors.clear();
+    ResultsApplication::current()->setErrorPresenter(
+        [this](const QString &message) { m_errors << message; });
 }
 
 void TestResults::cleanup()
 {
     m_form.reset();
-    m_schoolDb.reset();
+    m_session.reset();
     m_cwd.reset();
     m_sample.reset();
+    ResultsApplication::current()->setErrorPresenter({});
 }
 
-// The school database as the program starts it, with today fixed, and the form shown (which starts
-// a session). The idle timer is stopped: the tests tick it themselves.
-ResultsScreen &TestResults::open(const QString &dir, const QDate &today)
+ResultsScreen &TestResults::createScreen(const QString &dir, const QDate &today)
 {
     m_cwd = std::make_unique<CurrentDirectory>(dir);
-    m_schoolDb = std::make_unique<SchoolDatabase>();
-    m_schoolDb->setClock([today] { return today; });
-    m_schoolDb->open();
-    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    m_session = std::make_unique<SessionWorker>([today] { return today; });
+    connect(m_session.get(), &SessionWorker::lookedUp, this,
+            [this](const LookupOutcome &outcome) { m_lookups << outcome; });
+    m_form = std::make_unique<ResultsScreen>(*m_session);
     m_form->findChild<QTimer *>(QStringLiteral("IdleTimer"))->stop();
-    m_form->show();
     return *m_form;
+}
+
+// As the program starts: the session opened with today fixed, then the form shown (which reads
+// the parameters). The idle timer is stopped: the tests tick it themselves.
+ResultsScreen &TestResults::open(const QString &dir, const QDate &today)
+{
+    createScreen(dir, today);
+    m_start = OpenSchool::open(*m_session);
+    if (!m_start.isConnected())
+        qWarning("the session did not open: %s", qPrintable(m_start.connectFailure));
+    m_form->setSchoolName(m_start.schoolName);
+    m_form->show();
+    settle();
+    return *m_form;
+}
+
+void TestResults::settle()
+{
+    QVERIFY(OpenSchool::waitUntilIdle(*m_session));
+}
+
+void TestResults::enter(const QString &code)
+{
+    type(*m_form, code);
+    m_form->typeCharacter(Enter);
+    settle();
+}
+
+QString TestResults::pressEnterAlone()
+{
+    const qsizetype before = m_lookups.size();
+    m_form->typeCharacter(Enter);
+    settle();
+    if (m_lookups.size() != before + 1)
+        return QStringLiteral("(%1 answers)").arg(m_lookups.size() - before);
+    return lastCode();
+}
+
+int TestResults::lastFound() const
+{
+    if (m_lookups.isEmpty() || !m_lookups.last().student)
+        return -1;
+    return m_lookups.last().student->personId;
+}
+
+QStringList TestResults::lookedUpCodes() const
+{
+    QStringList codes;
+    for (const LookupOutcome &outcome : m_lookups)
+        codes << outcome.code;
+    return codes;
 }
 
 QLabel *TestResults::label(const char *name) const
@@ -276,13 +348,10 @@ void TestResults::stateWhenShown()
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
 
     ResultsScreen &form = open();
-    QCOMPARE(form.timeOut(), timeOut);
-    QCOMPARE(form.codeLength(), codeLength);
-    QCOMPARE(form.idleCount(), 0);
-    QCOMPARE(form.currentPersonId(), -1);
-    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(form.parameters().screenOffSeconds, timeOut);
+    QCOMPARE(form.parameters().codeLength, codeLength);
 
-    // The design texts stay until the first look-up.
+    // The design texts stay until the first look-up: nobody is shown.
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
     QCOMPARE(text("LabelDetail"), QStringLiteral("Detail"));
     QCOMPARE(text("LabelYear1"), QStringLiteral("Year"));
@@ -291,34 +360,61 @@ void TestResults::stateWhenShown()
         QCOMPARE(text(name), QStringLiteral("0"));
     for (const char *name : {"LabelC1", "LabelGPA1", "LabelC2", "LabelGPA2"})
         QCOMPARE(text(name), QStringLiteral("0"));
+
+    // The idle count starts at nought: the screen blanks only after the whole time.
+    for (int tick = 1; tick < blankingTick(timeOut); ++tick)
+        form.idleTick();
+    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    form.idleTick();
+    QCOMPARE(text("LabelPerson"), QString());
+
+    // No code typed yet: Enter alone looks up the empty code, and finds nobody.
+    QCOMPARE(pressEnterAlone(), QString());
+    QCOMPARE(lastFound(), -1);
+    QCOMPARE(m_lookups.size(), 1);
 }
 
 void TestResults::showingAgainRereadsParams()
 {
     ResultsScreen &form = open();
-    enter(form, QStringLiteral("12345"));
+    enter(QStringLiteral("12345"));
     type(form, QStringLiteral("99"));
     form.idleTick();
-    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
+    QCOMPARE(lastFound(), id(QStringLiteral("12345")));
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
 
     m_school->setParam(2, 1, QStringLiteral("15"));
     m_school->setParam(2, 2, QStringLiteral("7"));
     form.startSession();
-    QCOMPARE(form.timeOut(), 15);
-    QCOMPARE(form.codeLength(), 7);
-    QCOMPARE(form.idleCount(), 0);
-    QCOMPARE(form.currentPersonId(), -1);
-    QCOMPARE(form.codeBuffer(), QString());
+    settle();
+    QCOMPARE(form.parameters().screenOffSeconds, 15);
+    QCOMPARE(form.parameters().codeLength, 7);
+    // What was typed before is gone.
+    QCOMPARE(pressEnterAlone(), QString());
+    // Nobody is shown any more: the same code starts at its first page.
+    enter(QStringLiteral("12345"));
+    QCOMPARE(lastFound(), id(QStringLiteral("12345")));
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
+    // The idle count starts again, with the new time.
+    for (int tick = 1; tick < blankingTick(15); ++tick)
+        form.idleTick();
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    form.idleTick();
+    QCOMPARE(text("LabelPerson"), QString());
 }
 
+// The timer counts seconds by itself: a screen-off time of nought blanks the design texts after
+// two of them.
 void TestResults::timerCountsIdleSeconds()
 {
+    m_school->setParam(2, 1, QStringLiteral("0"));
     ResultsScreen &form = open();
     auto *timer = form.findChild<QTimer *>(QStringLiteral("IdleTimer"));
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 1000);
+    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
     timer->start();
-    QTRY_VERIFY_WITH_TIMEOUT(form.idleCount() >= 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(text("LabelPerson"), QString(), 5000);
 }
 
 void TestResults::firstResetClearsDesignTexts()
@@ -329,22 +425,42 @@ void TestResults::firstResetClearsDesignTexts()
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
     form.idleTick();
     verifyAllLabelsEmpty();
-    QCOMPARE(form.currentPersonId(), -1);
+    QCOMPARE(cells1(), QStringList());
+    // Nobody shown: a code starts at its first page.
+    enter(QStringLiteral("12345"));
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Typing
 
+// With a screen-off time of 3 the fifth tick without a key blanks the screen; every key, and
+// Enter with its answer, starts the count again.
 void TestResults::everyCharacterEndsIdleness()
 {
+    m_school->setParam(2, 1, QStringLiteral("3"));
     ResultsScreen &form = open();
-    for (const QChar key : {QChar('1'), QChar(8), QChar(9), QChar(27), QChar(' '), Enter}) {
-        for (int i = 0; i < 3; ++i)
+    for (const QChar key : {QChar('1'), QChar(8), QChar(9), QChar(27), QChar(' ')}) {
+        for (int i = 0; i < 4; ++i)
             form.idleTick();
-        QCOMPARE(form.idleCount(), 3);
+        QVERIFY2(text("LabelPerson") == QStringLiteral("Student"), qPrintable(QString(key)));
         form.typeCharacter(key);
-        QCOMPARE(form.idleCount(), 0);
     }
+    for (int i = 0; i < 4; ++i)
+        form.idleTick();
+    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+
+    type(form, QStringLiteral("12345"));
+    for (int i = 0; i < 4; ++i)
+        form.idleTick();
+    form.typeCharacter(Enter);
+    settle();
+    QCOMPARE(lastCode(), QStringLiteral("12345"));
+    for (int i = 0; i < 4; ++i)
+        form.idleTick();
+    QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
+    form.idleTick();
+    QCOMPARE(text("LabelPerson"), QString());
 }
 
 void TestResults::enterLooksUpTheCode_data()
@@ -391,18 +507,23 @@ void TestResults::enterLooksUpTheCode()
     m_school->setParam(2, 2, codeLength);
     ResultsScreen &form = open();
 
-    enter(form, typed);
-    QCOMPARE(form.codeBuffer(), QString());
+    enter(typed);
+    QCOMPARE(m_lookups.size(), 1);
     if (found.isEmpty()) {
-        QCOMPARE(form.currentPersonId(), -1);
+        QCOMPARE(lastFound(), -1);
         verifyAllLabelsEmpty();
         QCOMPARE(cells1(), QStringList());
+        QCOMPARE(form.status(), QStringLiteral("ไม่พบรหัสนักเรียนนี้"));
     } else {
-        QCOMPARE(form.currentPersonId(), id(found));
+        QCOMPARE(lastCode(), found);
+        QCOMPARE(lastFound(), id(found));
         QVERIFY2(text("LabelPerson").startsWith(found + QStringLiteral("   ")),
                  qPrintable(text("LabelPerson")));
         QVERIFY(!cells1().isEmpty());
+        QCOMPARE(form.status(), QString());
     }
+    // The code is used up: Enter alone looks up nothing typed.
+    QCOMPARE(pressEnterAlone(), QString());
 }
 
 void TestResults::keysThroughFocusedGrid()
@@ -420,14 +541,15 @@ void TestResults::keysThroughFocusedGrid()
     KeyCounter counter;
     grid1->installEventFilter(&counter);
     QTest::keyClicks(grid1, QStringLiteral("12345"));
-    // Each character once: a buffer of 40 would show any doubled one.
-    QCOMPARE(form.codeBuffer(), QStringLiteral("12345"));
     QCOMPARE(counter.presses, 5);
+    QVERIFY(m_session->isIdle());
 
+    // Each character once: a code of up to 40 would show any doubled one.
     QTest::keyClick(grid1, Qt::Key_Return);
     QCOMPARE(counter.presses, 6);
-    QCOMPARE(form.codeBuffer(), QString());
-    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
+    settle();
+    QCOMPARE(lookedUpCodes(), QStringList{"12345"});
+    QCOMPARE(lastFound(), id(QStringLiteral("12345")));
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
 
@@ -438,14 +560,16 @@ void TestResults::keysThroughFocusedGrid()
     QTest::keyClick(grid1, Qt::Key_F1);
     QTest::keyClick(grid1, Qt::Key_Left);
     QCOMPARE(counter.presses, 9);
-    QCOMPARE(form.codeBuffer(), QString());
+    QVERIFY(m_session->isIdle());
 
-    // Typing goes on to page the same student.
+    // Typing goes on to page the same student, with nothing left over in front of the code.
     QTest::keyClicks(grid1, QStringLiteral("12345"));
     QTest::keyClick(grid1, Qt::Key_Enter);
+    settle();
+    QCOMPARE(lookedUpCodes(), (QStringList{"12345", "12345"}));
     QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
-    QCOMPARE(form.codeBuffer(), QString());
     grid1->removeEventFilter(&counter);
+    QCOMPARE(pressEnterAlone(), QString());
 }
 
 void TestResults::keysWithNothingFocused()
@@ -457,9 +581,10 @@ void TestResults::keysWithNothingFocused()
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
 
     QTest::keyClicks(target, QStringLiteral("x23456"));
-    QCOMPARE(form.codeBuffer(), QStringLiteral("23456"));
     QTest::keyClick(target, Qt::Key_Return);
-    QCOMPARE(form.currentPersonId(), id(QStringLiteral("23456")));
+    settle();
+    QCOMPARE(lookedUpCodes(), QStringList{"23456"});
+    QCOMPARE(lastFound(), id(QStringLiteral("23456")));
     QCOMPARE(text("LabelPerson"), QStringLiteral("23456   เด็กหญิงมาลี   มีสุข"));
 }
 
@@ -477,9 +602,12 @@ void TestResults::keysOfAnotherWindow()
     QTest::keyClicks(&other, QStringLiteral("12345"));
     QTest::keyClick(&other, Qt::Key_Return);
     QCOMPARE(other.text(), QStringLiteral("12345"));
-    QCOMPARE(form.codeBuffer(), QString());
-    QCOMPARE(form.currentPersonId(), -1);
+    QVERIFY(m_session->isIdle());
+    settle();
+    QCOMPARE(m_lookups.size(), 0);
     QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    // Nothing of it reached the code.
+    QCOMPARE(pressEnterAlone(), QString());
 }
 
 // Through the window's key events, as QTest::keyClick sends them, with the text the platform
@@ -538,10 +666,12 @@ void TestResults::keysTypeTheCode()
     QFETCH(Strokes, strokes);
     QFETCH(QString, buffer);
     m_school->setParam(2, 2, QStringLiteral("40"));
-    ResultsScreen &form = open();
+    open();
 
     press(strokes);
-    QCOMPARE(form.codeBuffer(), buffer);
+    QVERIFY(m_session->isIdle());
+    // What the keys typed is the code the next Enter looks up.
+    QCOMPARE(pressEnterAlone(), buffer);
 }
 
 void TestResults::keysEndTheCode_data()
@@ -567,13 +697,15 @@ void TestResults::keysEndTheCode_data()
 void TestResults::keysEndTheCode()
 {
     QFETCH(Strokes, strokes);
-    ResultsScreen &form = open();
+    open();
 
     press(strokes);
-    QCOMPARE(form.codeBuffer(), QString());
-    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
+    settle();
+    QCOMPARE(lookedUpCodes(), QStringList{"12345"});
+    QCOMPARE(lastFound(), id(QStringLiteral("12345")));
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
+    QCOMPARE(pressEnterAlone(), QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -582,60 +714,60 @@ void TestResults::keysEndTheCode()
 void TestResults::clearDisplay()
 {
     ResultsScreen &form = open();
-    enter(form, QStringLiteral("12345"));
-    QCOMPARE(form.currentCurriculumId(), m_lower);
+    enter(QStringLiteral("12345"));
+    QCOMPARE(m_lookups.last().student->curriculumId, m_lower);
 
     form.clearDisplay();
     verifyAllLabelsEmpty();
-    QCOMPARE(form.currentCurriculumId(), -1);
     // Only the texts: the grids and the open list stay.
-    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
     QCOMPARE(cells1().size(), 3);
     QCOMPARE(cells2().size(), 2);
+    enter(QStringLiteral("12345"));
+    QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
 }
 
 void TestResults::headerOfAStudent()
 {
-    ResultsScreen &form = open();
-    QCOMPARE(form.showPerson(QStringLiteral("12345")), id(QStringLiteral("12345")));
-    QCOMPARE(form.currentCurriculumId(), m_lower);
+    open();
+    enter(QStringLiteral("12345"));
+    QCOMPARE(lastFound(), id(QStringLiteral("12345")));
+    QCOMPARE(m_lookups.last().student->curriculumId, m_lower);
     QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.3/1"));
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     const QStringList grades{"3.5", "3", "", "2.5", "4", "3.75", "1.5", "2", "3.08"};
     for (int i = 0; i < 9; ++i)
         QCOMPARE(text(GradeLabels[i]), grades.at(i));
-    // ShowPerson alone pages nothing: the term labels are cleared, the list not started.
-    for (const char *name :
-         {"LabelYear1", "LabelC1", "LabelGPA1", "LabelYear2", "LabelC2", "LabelGPA2"})
-        QVERIFY2(text(name).isEmpty(), name);
-    QCOMPARE(form.currentPersonId(), -1);
 
-    QCOMPARE(form.showPerson(QStringLiteral("67890")), id(QStringLiteral("67890")));
-    QCOMPARE(form.currentCurriculumId(), m_science);
+    enter(QStringLiteral("67890"));
+    QCOMPARE(lastFound(), id(QStringLiteral("67890")));
+    QCOMPARE(m_lookups.last().student->curriculumId, m_science);
     QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรวิทย์-คณิต  ชั้นม.4/1"));
     QCOMPARE(text("LabelPerson"), QStringLiteral("67890   นางสาวนภา   ฟ้าใส"));
 }
 
-void TestResults::unknownCodeKeepsGridsAndPaging()
+// Nobody's grades stay under a code that is nobody's: the header, both grids and the term
+// captions go, and the status line says why. The student shown before keeps the place in the
+// list.
+void TestResults::unknownCodeEmptiesTheScreenKeepsPaging()
 {
     ResultsScreen &form = open();
-    const int somchai = id(QStringLiteral("12345"));
-    enter(form, QStringLiteral("12345"));
+    enter(QStringLiteral("12345"));
     QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
     QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
 
     for (const QString &code : {QStringLiteral("99999"), QStringLiteral("56789")}) {
-        QCOMPARE(form.showPerson(code), -1);
-        enter(form, code);
+        enter(code);
+        QCOMPARE(lastCode(), code);
+        QCOMPARE(lastFound(), -1);
         verifyAllLabelsEmpty();
-        QCOMPARE(form.currentCurriculumId(), -1);
-        QCOMPARE(form.currentPersonId(), somchai);
-        QCOMPARE(cells1(), (QStringList{"ท21101", "ค21101", "ว21101"}));
-        QCOMPARE(cells2(), (QStringList{"ท21102", "ค21102"}));
+        QCOMPARE(cells1(), QStringList());
+        QCOMPARE(cells2(), QStringList());
+        QCOMPARE(form.status(), QStringLiteral("ไม่พบรหัสนักเรียนนี้"));
     }
 
     // The same student goes on where the list stood.
-    enter(form, QStringLiteral("12345"));
+    enter(QStringLiteral("12345"));
+    QCOMPARE(form.status(), QString());
     QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
     QCOMPARE(text("LabelYear2"), QString());
     QCOMPARE(cells1(), QStringList{"ท22101"});
@@ -648,8 +780,8 @@ void TestResults::unknownCodeKeepsGridsAndPaging()
 // The grid shows the subject rows of the term in its four columns.
 void TestResults::gridShowsTheTerm()
 {
-    ResultsScreen &form = open();
-    enter(form, QStringLiteral("12345"));
+    open();
+    enter(QStringLiteral("12345"));
     const QAbstractItemModel *model = grid("GridTranscript1")->model();
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->columnCount(), 4);
@@ -664,7 +796,7 @@ void TestResults::gridShowsTheTerm()
 void TestResults::screenReaderSeesEveryText()
 {
     ResultsScreen &form = open();
-    enter(form, QStringLiteral("12345"));
+    enter(QStringLiteral("12345"));
     QStringList read;
     const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
         if (node->role() == QAccessible::StaticText)
@@ -733,8 +865,8 @@ void TestResults::longTermShowsEverySubject()
     ResultsScreen &form = open();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    enter(form, QStringLiteral("77777"));
-    QCOMPARE(form.currentPersonId(), student);
+    enter(QStringLiteral("77777"));
+    QCOMPARE(lastFound(), student);
     QCOMPARE(cells1().size(), subjects);
     QCOMPARE(cells2().size(), subjects - 4);
     for (const char *name : {"GridTranscript1", "GridTranscript2"}) {
@@ -779,82 +911,89 @@ void TestResults::idleReset()
     ResultsScreen &form = open();
     const int somchai = id(QStringLiteral("12345"));
 
-    enter(form, QStringLiteral("12345"));
-    QCOMPARE(form.idleCount(), 0);
-    for (int tick = 1; tick < resetTick; ++tick) {
+    enter(QStringLiteral("12345"));
+    QCOMPARE(lastFound(), somchai);
+    for (int tick = 1; tick < resetTick; ++tick)
         form.idleTick();
-        QCOMPARE(form.idleCount(), tick);
-    }
     // Not yet.
-    QCOMPARE(form.currentPersonId(), somchai);
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
     QCOMPARE(cells1().size(), 3);
     QCOMPARE(cells2().size(), 2);
 
-    const int before = form.idleCount();
     form.idleTick();
-    QCOMPARE(form.idleCount(), before);
-    QCOMPARE(form.currentPersonId(), -1);
-    QCOMPARE(form.currentCurriculumId(), -1);
     verifyAllLabelsEmpty();
     QCOMPARE(cells1(), QStringList());
     QCOMPARE(cells2(), QStringList());
 
-    // Every later tick resets again and counts no further.
+    // Every later tick blanks again.
     form.idleTick();
     form.idleTick();
-    QCOMPARE(form.idleCount(), before);
     verifyAllLabelsEmpty();
+    QCOMPARE(cells1(), QStringList());
 
-    // The same code starts the list again.
-    enter(form, QStringLiteral("12345"));
-    QCOMPARE(form.idleCount(), 0);
-    QCOMPARE(form.currentPersonId(), somchai);
+    // Nobody is shown any more: the same code starts the list again.
+    enter(QStringLiteral("12345"));
+    QCOMPARE(lastFound(), somchai);
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
     QCOMPARE(text("LabelYear2"), yearCaption(2568, 2));
     QCOMPARE(cells1().size(), 3);
+    // And the count starts from nought again.
+    for (int tick = 1; tick < resetTick; ++tick)
+        form.idleTick();
+    QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
+    form.idleTick();
+    verifyAllLabelsEmpty();
 }
 
 void TestResults::typedCharactersSurviveReset()
 {
     m_school->setParam(2, 1, QStringLiteral("0"));
     ResultsScreen &form = open();
-    enter(form, QStringLiteral("12345"));
+    enter(QStringLiteral("12345"));
     type(form, QStringLiteral("99"));
     form.idleTick();
     form.idleTick();
-    QCOMPARE(form.currentPersonId(), -1);
     QCOMPARE(text("LabelPerson"), QString());
-    QCOMPARE(form.codeBuffer(), QStringLiteral("99"));
+    QCOMPARE(cells1(), QStringList());
+    QCOMPARE(pressEnterAlone(), QStringLiteral("99"));
 
-    enter(form, QStringLiteral("23456"));
-    QCOMPARE(form.currentPersonId(), id(QStringLiteral("23456")));
-    QCOMPARE(form.codeBuffer(), QString());
+    enter(QStringLiteral("23456"));
+    QCOMPARE(lastFound(), id(QStringLiteral("23456")));
+    QCOMPARE(pressEnterAlone(), QString());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Hostile input and failures
 
-void TestResults::databaseErrorPropagates()
+// A failed read goes to the error box; what was read before it stays on the screen, and the code
+// stays so that Enter alone tries it again.
+void TestResults::databaseErrorIsReported()
 {
     ResultsScreen &form = open();
     QVERIFY(m_school->exec(QStringLiteral("DROP VIEW VRegGPASubjectGroup")));
 
     type(form, QStringLiteral("0012345"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, form.typeCharacter(Enter));
+    form.typeCharacter(Enter);
+    settle();
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(QLatin1String("VRegGPASubjectGroup")),
+             qPrintable(m_errors.first()));
+    QCOMPARE(lastCode(), QStringLiteral("12345"));
+    QVERIFY(!m_lookups.last().failure.isEmpty());
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     QCOMPARE(text("LabelDetail"), QStringLiteral("หลักสูตรแกนกลาง ม.ต้น  ชั้นม.3/1"));
-    QCOMPARE(form.codeBuffer(), QStringLiteral("12345"));
 
     // Once the view is back, the same Enter works.
     QVERIFY(m_school->exec(QStringLiteral("CREATE VIEW VRegGPASubjectGroup AS "
                                           "SELECT * FROM GPAGroup")));
-    form.typeCharacter(Enter);
-    QCOMPARE(form.codeBuffer(), QString());
-    QCOMPARE(form.currentPersonId(), id(QStringLiteral("12345")));
+    QCOMPARE(pressEnterAlone(), QStringLiteral("12345"));
+    QCOMPARE(lastFound(), id(QStringLiteral("12345")));
     QCOMPARE(text("LabelThaiGPA"), QStringLiteral("3.5"));
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
+    QCOMPARE(m_errors.size(), 1);
+    // And the code is used up now.
+    QCOMPARE(pressEnterAlone(), QString());
 }
 
 // The database was locked by another writer while the program started: once the lock ends, the
@@ -867,22 +1006,117 @@ void TestResults::lockedAtStartShowsTheSchoolLater()
                  "[MSAccess]\r\nDatabase File=school.sqlite\r\n");
     config.close();
     QVERIFY(m_school->exec(QStringLiteral("BEGIN EXCLUSIVE")));
-    m_cwd = std::make_unique<CurrentDirectory>(m_school->dir());
-    m_schoolDb = std::make_unique<SchoolDatabase>();
-    m_schoolDb->setClock([] { return Today; });
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, m_schoolDb->open());
-    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
-    m_form->findChild<QTimer *>(QStringLiteral("IdleTimer"))->stop();
+    createScreen(m_school->dir());
+    const SessionStart start = OpenSchool::open(*m_session);
+    QVERIFY2(start.isConnected(), qPrintable(start.connectFailure));
+    QVERIFY(!start.schoolFailure.isEmpty());
+    QCOMPARE(start.schoolName, QString());
+    m_form->setSchoolName(start.schoolName);
     m_form->show();
+    settle();
     const QWidget *schoolName = m_form->findChild<QWidget *>(QStringLiteral("LabelSchoolName"));
     QVERIFY(schoolName);
     QCOMPARE(schoolName->property("text").toString(), QString());
 
     QVERIFY(m_school->exec(QStringLiteral("ROLLBACK")));
-    enter(*m_form, QStringLiteral("12345"));
+    enter(QStringLiteral("12345"));
     QCOMPARE(text("LabelPerson"), QStringLiteral("12345   เด็กชายสมชาย   ใจดี"));
     QCOMPARE(text("LabelYear1"), yearCaption(2568, 1));
-    QCOMPARE(schoolName->property("text").toString(), QStringLiteral("โรงเรียนทดสอบวิทยา"));
+    QTRY_COMPARE(schoolName->property("text").toString(), QStringLiteral("โรงเรียนทดสอบวิทยา"));
+}
+
+// Another program holds the file locked: the first code waits for it, and codes typed meanwhile
+// wait behind it. Once the lock ends each is looked up in the order typed, none lost and none
+// run into another; the status line says that the lookup runs while it waits.
+void TestResults::codesTypedDuringAStalledLookup()
+{
+    QFile config(m_school->dir() + QStringLiteral("/Config.ini"));
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("[Database]\r\nProvider=MSAccess\r\nStatement Timeout=60\r\n"
+                 "[MSAccess]\r\nDatabase File=school.sqlite\r\n");
+    config.close();
+    ResultsScreen &form = open();
+    QVERIFY2(m_start.isConnected(), qPrintable(m_start.connectFailure));
+    enter(QStringLiteral("23456"));
+    QCOMPARE(lastFound(), id(QStringLiteral("23456")));
+
+    QVERIFY(m_school->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const QStringList codes{"12345", "67890", "34567", "12345"};
+    type(form, codes.at(0) + Enter);
+    QTRY_COMPARE(form.status(), QStringLiteral("กำลังค้นหา…"));
+    for (const QString &code : codes.mid(1))
+        type(form, code + Enter);
+    // A code half typed while it waits is finished afterwards.
+    type(form, QStringLiteral("234"));
+    QCOMPARE(m_lookups.size(), 1);
+    QCOMPARE(form.status(), QStringLiteral("กำลังค้นหา…"));
+    QCOMPARE(m_session->pending(), codes.size());
+    QVERIFY(m_school->exec(QStringLiteral("ROLLBACK")));
+    settle();
+    type(form, QStringLiteral("56") + Enter);
+    settle();
+
+    QCOMPARE(lookedUpCodes(), QStringList{"23456"} + codes + QStringList{"23456"});
+    QStringList found;
+    for (const LookupOutcome &outcome : std::as_const(m_lookups)) {
+        QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
+        found << QString::number(outcome.student ? outcome.student->personId : -1);
+    }
+    QStringList expected;
+    for (const QString &code : lookedUpCodes())
+        expected << QString::number(id(code));
+    QCOMPARE(found, expected);
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(form.status(), QString());
+    QCOMPARE(text("LabelPerson"), QStringLiteral("23456   เด็กหญิงมาลี   มีสุข"));
+    // Another student came in between: the first page again.
+    QCOMPARE(text("LabelYear1"), yearCaption(2569, 1));
+    QCOMPARE(cells1(), (QStringList{"ท22101", "ค22101"}));
+}
+
+void TestResults::keysTypedBeforeTheDatabaseIsReady_data()
+{
+    QTest::addColumn<bool>("kiosk");
+    // The kiosk shows the window first and opens the database after.
+    QTest::newRow("kiosk, database opened after the window") << true;
+    // The window is up before its parameters are read.
+    QTest::newRow("parameters read after the window") << false;
+}
+
+void TestResults::keysTypedBeforeTheDatabaseIsReady()
+{
+    QFETCH(bool, kiosk);
+    ResultsScreen &form = createScreen(m_school->dir());
+    if (kiosk) {
+        form.setWaitingForDatabase(true);
+    } else {
+        m_start = OpenSchool::open(*m_session);
+        QVERIFY2(m_start.isConnected(), qPrintable(m_start.connectFailure));
+    }
+    form.show();
+    // Straight after the first frame, before anything came back from the session.
+    QVERIFY(kiosk || !m_session->isIdle());
+    type(form,
+         QStringLiteral("12345") + Enter + QStringLiteral("23456") + Enter + QStringLiteral("345"));
+    QCOMPARE(m_lookups.size(), 0);
+
+    if (kiosk) {
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.isWaitingForDatabase());
+        QVERIFY(m_session->isIdle());
+        QCOMPARE(m_lookups.size(), 0);
+        m_start = OpenSchool::open(*m_session);
+        QVERIFY2(m_start.isConnected(), qPrintable(m_start.connectFailure));
+        form.databaseOpened(m_start);
+    }
+    settle();
+    QCOMPARE(lookedUpCodes(), (QStringList{"12345", "23456"}));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("23456   เด็กหญิงมาลี   มีสุข"));
+    // The rest of a code typed before is finished now.
+    enter(QStringLiteral("67"));
+    QCOMPARE(lookedUpCodes(), (QStringList{"12345", "23456", "34567"}));
+    QCOMPARE(lastFound(), id(QStringLiteral("34567")));
+    QCOMPARE(m_errors, QStringList());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -956,15 +1190,17 @@ void TestResults::demoDatabase()
     }
     QVERIFY2(terms.size() >= 3, qPrintable(QString::number(terms.size())));
 
-    ResultsScreen &form = open(dir.path());
-    QCOMPARE(m_schoolDb->currentYear(), 2569);
+    open(dir.path());
+    QVERIFY2(m_start.isConnected(), qPrintable(m_start.connectFailure));
+    QCOMPARE(m_start.schoolFailure, QString());
+    // The class of academic year 2569 is found: the session counts today in that year.
     for (int page = 0; page * 2 < terms.size(); ++page) {
-        enter(form, code);
+        enter(code);
         QVERIFY2(text("LabelPerson").startsWith(code + QStringLiteral("   ")),
                  qPrintable(text("LabelPerson")));
         QVERIFY(text("LabelDetail").startsWith(QStringLiteral("หลักสูตร")));
         QVERIFY(!text("LabelGPA").isEmpty());
-        QCOMPARE(form.currentPersonId(), personId);
+        QCOMPARE(lastFound(), personId);
         const Term &left = terms.at(page * 2);
         QCOMPARE(text("LabelYear1"), yearCaption(left.year, left.termId));
         QCOMPARE(cells1().size(), left.subjects);
@@ -980,15 +1216,20 @@ void TestResults::demoDatabase()
         }
     }
     // Then the empty page, and the list starts again.
-    enter(form, code);
+    enter(code);
     QCOMPARE(text("LabelYear1"), QString());
     QCOMPARE(text("LabelYear2"), QString());
     QCOMPARE(cells1(), QStringList());
     QCOMPARE(cells2(), QStringList());
-    QCOMPARE(form.currentPersonId(), -1);
-    enter(form, code);
+    enter(code);
     QCOMPARE(text("LabelYear1"), yearCaption(terms.at(0).year, terms.at(0).termId));
+    QCOMPARE(m_errors, QStringList());
 }
 
-QTEST_MAIN(TestResults)
+int main(int argc, char *argv[])
+{
+    ResultsApplication app(argc, argv);
+    TestResults test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_results.moc"

@@ -4,13 +4,21 @@
 #include "data/statements.h"
 #include "results/codeentry.h"
 #include "results/idlecountdown.h"
+#include "results/resultssession.h"
+#include "results/sessionworker.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 #include "sampleschool.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -57,6 +65,9 @@ private slots:
     void transcriptOrder();
     void failedTermStaysNext();
 
+    void sessionOnItsOwnThread();
+    void stalledLookupLeavesTheCallerFree();
+
     void codeEntry_data();
     void codeEntry();
     void codeEntryStaysBounded();
@@ -65,8 +76,8 @@ private slots:
 
 private:
     void open(const QDate &today = SampleSchool::Today);
-    // What the screen does on Enter: the header, then the next page when somebody was found.
-    // The page stays as it was when nobody has the code.
+    // Enter on the screen: the header, then the next page when somebody was found. The page
+    // kept here stays as it was when nobody has the code.
     void enter(const QString &code);
     int id(const char *code) const { return m_sample->id(QString::fromUtf8(code)); }
 
@@ -74,9 +85,10 @@ private:
     std::unique_ptr<CurrentDirectory> m_cwd;
     std::unique_ptr<SchoolDatabase> m_schoolDb;
     std::unique_ptr<StudentLookup> m_lookup;
-    std::unique_ptr<TermPager> m_pager;
+    std::unique_ptr<ResultsSession> m_session;
     std::optional<StudentSummary> m_student;
     TermPage m_page;
+    QString m_failure;
 };
 
 void TestResultsCore::init()
@@ -87,13 +99,14 @@ void TestResultsCore::init()
 
 void TestResultsCore::cleanup()
 {
-    m_pager.reset();
+    m_session.reset();
     m_lookup.reset();
     m_schoolDb.reset();
     m_cwd.reset();
     m_sample.reset();
     m_student.reset();
     m_page = {};
+    m_failure.clear();
 }
 
 void TestResultsCore::open(const QDate &today)
@@ -103,14 +116,17 @@ void TestResultsCore::open(const QDate &today)
     m_schoolDb->setClock([today] { return today; });
     m_schoolDb->open();
     m_lookup = std::make_unique<StudentLookup>(m_schoolDb->connection());
-    m_pager = std::make_unique<TermPager>(m_schoolDb->connection());
+    m_session = std::make_unique<ResultsSession>(*m_schoolDb);
 }
 
 void TestResultsCore::enter(const QString &code)
 {
-    m_student = m_lookup->find(m_schoolDb->currentYear(), code);
+    const LookupOutcome outcome = m_session->enter(code);
+    QCOMPARE(outcome.code, code);
+    m_student = outcome.student;
+    m_failure = outcome.failure;
     if (m_student)
-        m_page = m_pager->next(m_student->personId, m_student->curriculumId);
+        m_page = outcome.page;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -130,7 +146,7 @@ void TestResultsCore::studentSummary()
     for (int i = 0; i < averages.size(); ++i)
         QCOMPARE(m_student->averages[i], averages.at(i));
     QCOMPARE(m_student->matchingRows, 1);
-    QVERIFY(!m_student->failure);
+    QCOMPARE(m_failure, QString());
 
     enter(QStringLiteral("67890"));
     QCOMPARE(m_student->curriculumId, m_sample->science);
@@ -163,7 +179,7 @@ void TestResultsCore::unknownCodes()
     enter(QStringLiteral("12345"));
 
     QVERIFY(!m_lookup->find(m_schoolDb->currentYear(), code));
-    QCOMPARE(m_pager->currentPersonId(), id("12345"));
+    QCOMPARE(m_session->currentPersonId(), id("12345"));
     QCOMPARE(m_sample->school.scalar(countPeople), people);
 
     enter(QStringLiteral("12345"));
@@ -368,7 +384,7 @@ void TestResultsCore::paging()
     QCOMPARE(subjectCodes(m_page.terms[0]), cells1);
     QCOMPARE(m_page.terms[1].caption, year2);
     QCOMPARE(subjectCodes(m_page.terms[1]), cells2);
-    QCOMPARE(m_pager->currentPersonId(), current.isEmpty() ? -1 : m_sample->id(current));
+    QCOMPARE(m_session->currentPersonId(), current.isEmpty() ? -1 : m_sample->id(current));
 }
 
 void TestResultsCore::termTotals()
@@ -437,7 +453,7 @@ void TestResultsCore::termWithoutTranscript()
     open();
 
     enter(QStringLiteral("45678"));
-    QCOMPARE(m_pager->currentPersonId(), wichai);
+    QCOMPARE(m_session->currentPersonId(), wichai);
     QVERIFY(m_page.terms[0].isBlank());
     QCOMPARE(m_page.terms[0].credits, QString());
     QCOMPARE(m_page.terms[1].caption, SampleSchool::yearCaption(2569, 1));
@@ -446,7 +462,7 @@ void TestResultsCore::termWithoutTranscript()
     QCOMPARE(m_page.terms[1].average, QStringLiteral("3.5"));
 
     enter(QStringLiteral("45678"));
-    QCOMPARE(m_pager->currentPersonId(), -1);
+    QCOMPARE(m_session->currentPersonId(), -1);
     QVERIFY(m_page.terms[0].isBlank() && m_page.terms[1].isBlank());
 }
 
@@ -497,8 +513,7 @@ void TestResultsCore::failedTermStaysNext()
     QVERIFY(m_sample->school.exec(QStringLiteral("DROP VIEW VRegGPATerm")));
 
     enter(QStringLiteral("12345"));
-    QVERIFY(m_page.failure);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, std::rethrow_exception(m_page.failure));
+    QVERIFY2(m_failure.contains(QLatin1String("VRegGPATerm")), qPrintable(m_failure));
     // The subjects were read before the totals failed.
     QCOMPARE(subjectCodes(m_page.terms[0]), (QStringList{"ท21101", "ค21101", "ว21101"}));
     QVERIFY(m_page.terms[1].isBlank());
@@ -506,9 +521,88 @@ void TestResultsCore::failedTermStaysNext()
     QVERIFY(
         m_sample->school.exec(QStringLiteral("CREATE VIEW VRegGPATerm AS SELECT * FROM GPATerm")));
     enter(QStringLiteral("12345"));
-    QVERIFY(!m_page.failure);
+    QCOMPARE(m_failure, QString());
     QCOMPARE(m_page.terms[0].caption, SampleSchool::yearCaption(2568, 1));
     QCOMPARE(m_page.terms[1].caption, SampleSchool::yearCaption(2568, 2));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The session on a thread of its own
+
+// Answers come in the order the requests were made, on the caller's thread, with the same
+// values as the session gives directly.
+void TestResultsCore::sessionOnItsOwnThread()
+{
+    CurrentDirectory cwd(m_sample->school.dir());
+    SessionWorker worker([] { return SampleSchool::Today; });
+    QList<LookupOutcome> outcomes;
+    connect(&worker, &SessionWorker::lookedUp, this, [&](const LookupOutcome &outcome) {
+        QCOMPARE(QThread::currentThread(), thread());
+        outcomes << outcome;
+    });
+    QSignalSpy opened(&worker, &SessionWorker::opened);
+    worker.open();
+    for (const char *code : {"12345", "99999", "12345", "67890"})
+        worker.lookUp(QString::fromUtf8(code));
+    QTRY_COMPARE(outcomes.size(), 4);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.at(0).at(0).value<SessionStart>().isConnected());
+    QVERIFY(worker.isIdle());
+
+    QStringList codes;
+    for (const LookupOutcome &outcome : outcomes)
+        codes << outcome.code;
+    QCOMPARE(codes, (QStringList{"12345", "99999", "12345", "67890"}));
+    QCOMPARE(outcomes.at(0).student->personId, id("12345"));
+    QCOMPARE(outcomes.at(0).page.terms[0].caption, SampleSchool::yearCaption(2568, 1));
+    QVERIFY(!outcomes.at(1).found());
+    QCOMPARE(outcomes.at(1).failure, QString());
+    // The same student again: the next page.
+    QCOMPARE(outcomes.at(2).page.terms[0].caption, SampleSchool::yearCaption(2569, 1));
+    QCOMPARE(outcomes.at(3).student->curriculumId, m_sample->science);
+}
+
+// Another program holds the database locked: the session waits for it, the caller does not,
+// and codes sent meanwhile are answered in order once the lock is gone.
+void TestResultsCore::stalledLookupLeavesTheCallerFree()
+{
+    QFile config(QDir(m_sample->school.dir()).filePath(QStringLiteral("Config.ini")));
+    QVERIFY(config.open(QIODevice::Append));
+    config.write("[Database]\r\nStatement Timeout=60\r\n");
+    config.close();
+    CurrentDirectory cwd(m_sample->school.dir());
+    SessionWorker worker([] { return SampleSchool::Today; });
+    QSignalSpy opened(&worker, &SessionWorker::opened);
+    worker.open();
+    QVERIFY(opened.wait(30000));
+
+    QSqlDatabase locker =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+    locker.setDatabaseName(m_sample->school.databasePath());
+    QVERIFY(locker.open());
+    QSqlQuery lock(locker);
+    QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+
+    QStringList answered;
+    connect(&worker, &SessionWorker::lookedUp, this,
+            [&](const LookupOutcome &outcome) { answered << outcome.code + outcome.failure; });
+    worker.lookUp(QStringLiteral("23456"));
+    worker.lookUp(QStringLiteral("67890"));
+    // This thread's timers keep running while the session waits for the lock.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QTRY_VERIFY(ticks >= 5);
+    QCOMPARE(worker.pending(), 2);
+    QCOMPARE(answered, QStringList());
+
+    QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+    QTRY_COMPARE(answered, (QStringList{"23456", "67890"}));
+    lock = QSqlQuery();
+    locker.close();
+    locker = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,12 +2,14 @@
 
 #include "app/resultsapplication.h"
 #include "chrome/datagrid.h"
-#include "data/schooldatabase.h"
 #include "display/resultsscreen.h"
+#include "openschool.h"
+#include "results/sessionworker.h"
 #include "schoolfixture.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -290,27 +292,49 @@ RunningDisplay::RunningDisplay(const QString &dir, const QDate &today)
 RunningDisplay::~RunningDisplay()
 {
     m_form.reset();
-    m_schoolDb.reset();
+    m_session.reset();
     m_cwd.reset();
 }
 
 bool RunningDisplay::start()
 {
-    m_schoolDb = std::make_unique<SchoolDatabase>();
     const QDate today = m_today;
-    m_schoolDb->setClock([today] { return today; });
-    try {
-        m_schoolDb->open();
-    } catch (...) {
-        ResultsApplication::current()->showCurrentError();
-    }
-    m_form = std::make_unique<ResultsScreen>(*m_schoolDb);
+    m_session = std::make_unique<SessionWorker>([today] { return today; });
+    QObject::connect(m_session.get(), &SessionWorker::lookedUp, m_session.get(),
+                     [this](const LookupOutcome &outcome) {
+                         m_lastLookup = outcome;
+                         ++m_lookups;
+                     });
+    m_start = OpenSchool::open(*m_session);
+    // Without the settings dialog start-up would bring up: the reason goes to the error box.
+    if (!m_start.isConnected())
+        ResultsApplication::current()->showError(m_start.connectFailure);
+    else if (!m_start.schoolFailure.isEmpty())
+        ResultsApplication::current()->showError(m_start.schoolFailure);
+    m_form = std::make_unique<ResultsScreen>(*m_session);
     m_form->findChild<QTimer *>(QStringLiteral("IdleTimer"))->stop();
+    m_form->setSchoolName(m_start.schoolName);
     m_form->show();
-    if (!QTest::qWaitForWindowExposed(m_form.get()))
+    if (!settle() || !QTest::qWaitForWindowExposed(m_form.get()))
         return false;
     m_form->activateWindow();
     return QTest::qWaitForWindowActive(m_form.get());
+}
+
+// A timer of its own rather than QTimer::singleShot: each of those would stay registered for its
+// whole time-out after the answer, and ten thousand lookups would count as growing memory.
+bool RunningDisplay::settle() const
+{
+    if (m_session->isIdle())
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(m_session.get(), &SessionWorker::idle, &loop, &QEventLoop::quit);
+    limit.start(30000);
+    loop.exec();
+    return m_session->isIdle();
 }
 
 QWidget *RunningDisplay::keyTarget() const
@@ -348,6 +372,17 @@ void RunningDisplay::typeAtOnce(const QString &text) const
 void RunningDisplay::pressEnter() const
 {
     QTest::keyClick(keyTarget(), Qt::Key_Return);
+    if (!settle())
+        qWarning("the session did not answer");
+}
+
+QString RunningDisplay::pressEnterAlone() const
+{
+    const int before = m_lookups;
+    pressEnter();
+    if (m_lookups != before + 1)
+        return QStringLiteral("(%1 answers)").arg(m_lookups - before);
+    return m_lastLookup.code;
 }
 
 QString RunningDisplay::text(const char *labelName) const
@@ -356,6 +391,14 @@ QString RunningDisplay::text(const char *labelName) const
     if (!label)
         qFatal("no label %s", labelName);
     return label->text();
+}
+
+QString RunningDisplay::schoolShown() const
+{
+    const auto *label = m_form->findChild<QWidget *>(QStringLiteral("LabelSchoolName"));
+    if (!label)
+        qFatal("no LabelSchoolName");
+    return label->property("text").toString();
 }
 
 int RunningDisplay::gridRows(const char *gridName) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demodatabase.h"
+#include "results/resultssession.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -14,8 +15,8 @@
 
 class CurrentDirectory;
 class QWidget;
-class SchoolDatabase;
 class ResultsScreen;
+class SessionWorker;
 
 namespace Robust {
 
@@ -77,9 +78,10 @@ public:
     QStringList messages;
 };
 
-// The program as runResultsDisplay starts it, without running its event loop: the school database
-// created inside the start-up handler, then the main form shown and made the active window.
-// The idle timer is stopped; the tests tick it themselves.
+// The program as runResultsDisplay starts it, without running its event loop: the session
+// opened (what fails goes to the error box), then the main form shown, its parameters read, and
+// made the active window. The idle timer is stopped; the tests tick it themselves. Enter waits
+// until the session has answered and the screen shows the answer.
 class RunningDisplay
 {
 public:
@@ -91,8 +93,12 @@ public:
     // False when the form could not become the active window.
     bool start();
 
-    SchoolDatabase &schoolDb() const { return *m_schoolDb; }
     ResultsScreen &form() const { return *m_form; }
+    SessionWorker &session() const { return *m_session; }
+    // What the session read when it opened.
+    const SessionStart &sessionStart() const { return m_start; }
+    // Waits until every request made of the session is answered and shown.
+    bool settle() const;
 
     // Where a key typed now goes: the focused control of the main window, or the window.
     QWidget *keyTarget() const;
@@ -100,6 +106,7 @@ public:
     void type(const QString &text) const;
     // The whole text in one key event (as an input method may deliver it).
     void typeAtOnce(const QString &text) const;
+    // Enter, and its answer shown.
     void pressEnter() const;
     void enter(const QString &code) const
     {
@@ -111,12 +118,26 @@ public:
     // The cells of one grid row, columns in screen order; empty past the last row.
     QStringList gridRow(const char *gridName, int row) const;
     int gridRows(const char *gridName) const;
+    // The school name the window's frame shows.
+    QString schoolShown() const;
+
+    // How many codes the session answered, and the last answer.
+    int lookups() const { return m_lookups; }
+    const LookupOutcome &lastLookup() const { return m_lastLookup; }
+    // The student of the last answer; -1 for nobody.
+    int lastFound() const { return m_lastLookup.student ? m_lastLookup.student->personId : -1; }
+    // Enter alone: the code the screen held, as the session was asked for it.
+    QString pressEnterAlone() const;
 
 private:
     std::unique_ptr<CurrentDirectory> m_cwd;
     QDate m_today;
-    std::unique_ptr<SchoolDatabase> m_schoolDb;
+    std::unique_ptr<SessionWorker> m_session;
     std::unique_ptr<ResultsScreen> m_form;
+    SessionStart m_start;
+    // Only the last answer is kept: a long run must not grow with the number of lookups.
+    LookupOutcome m_lastLookup;
+    int m_lookups = 0;
 };
 
 // Bytes the process holds: the heap in use under AddressSanitizer (freed blocks wait in its

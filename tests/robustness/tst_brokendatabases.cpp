@@ -1,6 +1,7 @@
 #include "app/resultsapplication.h"
 #include "data/schooldatabase.h"
 #include "display/resultsscreen.h"
+#include "results/sessionworker.h"
 #include "robustsupport.h"
 
 #include <QTest>
@@ -318,6 +319,20 @@ QString described(const QStringList &messages)
     return messages.isEmpty() ? QStringLiteral("(none)") : messages.join(QStringLiteral(" // "));
 }
 
+// The academic year the school record gives today, as the session works it out when it opens
+// the database in the working directory; 0 when the record cannot be read.
+int yearOfTheSchoolRecord()
+{
+    SchoolDatabase database;
+    database.setClock([] { return Today; });
+    database.setRecoveryHandler([](const QString &) { return false; });
+    try {
+        database.open();
+    } catch (...) {
+    }
+    return database.currentYear();
+}
+
 } // namespace
 
 void TestBrokenDatabases::lookupOnBrokenSchool()
@@ -360,12 +375,15 @@ void TestBrokenDatabases::lookupOnBrokenSchool()
         QCOMPARE(atStart.size(), 1);
         QVERIFY2(atStart.first().contains(startupError), qPrintable(atStart.first()));
     }
-    QCOMPARE(display.schoolDb().currentYear(), year);
-    QCOMPARE(display.schoolDb().schoolName(), expanded(school, values));
-    QCOMPARE(display.form().timeOut(), timeOut);
-    QCOMPARE(display.form().codeLength(), codeLength);
+    QCOMPARE(yearOfTheSchoolRecord(), year);
+    QCOMPARE(display.sessionStart().schoolName, expanded(school, values));
+    QCOMPARE(display.schoolShown(), expanded(school, values));
+    QCOMPARE(display.form().parameters().screenOffSeconds, timeOut);
+    QCOMPARE(display.form().parameters().codeLength, codeLength);
 
     display.enter(code);
+    QCOMPARE(display.lookups(), 1);
+    QCOMPARE(display.lastLookup().code, code);
     const QStringList atLookup = box.messages.mid(atStart.size());
     if (lookupError.isEmpty()) {
         QVERIFY2(atLookup.isEmpty(), qPrintable(described(atLookup)));
@@ -391,16 +409,21 @@ void TestBrokenDatabases::lookupOnBrokenSchool()
     QVERIFY2(cellsMatch(term1, terms), qPrintable(terms.join(QLatin1Char('|'))));
     const QStringList cells = display.gridRow("GridTranscript1", 0);
     QVERIFY2(cellsMatch(line1, cells), qPrintable(cells.join(QLatin1Char('|'))));
-    // A look-up that failed keeps the code, so that Enter alone tries again.
-    QCOMPARE(display.form().codeBuffer(), lookupError.isEmpty() ? QString() : code);
-
-    // The program goes on: the window is still up and active, and the same code again is
-    // answered, with at most one error box.
     QVERIFY(display.form().isVisible());
     QVERIFY(display.form().isActiveWindow());
     QVERIFY(!ResultsApplication::current()->terminateRequested());
-    const qsizetype before = box.messages.size();
+
+    // A look-up that failed keeps the code, so that Enter alone tries again; one that worked
+    // leaves nothing.
+    qsizetype before = box.messages.size();
+    QCOMPARE(display.pressEnterAlone(), lookupError.isEmpty() ? QString() : code);
+    QVERIFY2(box.messages.size() - before <= 1, qPrintable(described(box.messages)));
+
+    // The program goes on: the window is still up, and the same code again is answered, with
+    // at most one error box.
+    before = box.messages.size();
     display.enter(code);
+    QCOMPARE(display.lastLookup().code, code);
     QVERIFY2(box.messages.size() - before <= 1, qPrintable(described(box.messages)));
     QVERIFY(display.form().isVisible());
 }

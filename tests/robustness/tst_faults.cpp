@@ -1,5 +1,4 @@
 #include "app/resultsapplication.h"
-#include "data/schooldatabase.h"
 #include "display/resultsscreen.h"
 #include "robustsupport.h"
 #include "runningasroot.h"

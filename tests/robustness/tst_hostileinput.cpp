@@ -1,5 +1,4 @@
 #include "app/resultsapplication.h"
-#include "data/schooldatabase.h"
 #include "display/resultsscreen.h"
 #include "robustsupport.h"
 
@@ -84,7 +83,7 @@ void TestHostileInput::megabyteWithoutEnter()
     RunningDisplay display(demo.dir());
     QVERIFY(display.start());
     ResultsScreen &form = display.form();
-    QCOMPARE(form.codeLength(), 5);
+    QCOMPARE(form.parameters().codeLength, 5);
 
     QString chunk;
     while (chunk.size() < Chunk)
@@ -100,14 +99,12 @@ void TestHostileInput::megabyteWithoutEnter()
     while (typed < Megabyte) {
         display.typeAtOnce(chunk);
         typed += Chunk;
-        QVERIFY2(form.codeBuffer().size() <= form.codeLength(),
-                 qPrintable(QString::number(form.codeBuffer().size())));
     }
     // And a few thousand single key presses, as a held-down key gives them.
     for (int i = 0; i < 200; ++i)
         display.type(pattern);
-    QVERIFY(form.codeBuffer().size() <= form.codeLength());
     const qint64 after = memoryInUse();
+    QCOMPARE(display.lookups(), 0);
 
     qInfo("%lld characters typed in %lld ms", qint64(typed + 200 * pattern.size()),
           clock.elapsed());
@@ -123,11 +120,12 @@ void TestHostileInput::megabyteWithoutEnter()
     QCOMPARE(box.messages, QStringList());
 
     // Enter looks up only the last CodeLength characters: nobody.
-    display.pressEnter();
-    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(display.pressEnterAlone(), pattern.repeated(5).right(form.parameters().codeLength));
     QCOMPARE(display.text("LabelPerson"), QString());
-    QCOMPARE(form.currentPersonId(), -1);
+    QCOMPARE(display.lastFound(), -1);
     QVERIFY2(box.messages.isEmpty(), qPrintable(described(box.messages)));
+    // And nothing of it is left.
+    QCOMPARE(display.pressEnterAlone(), QString());
 
     // The screen still answers.
     const QString code = demo.summary().sampleCodes.value(0);
@@ -195,18 +193,17 @@ void TestHostileInput::hostileCodeFindsNobody()
     RunningDisplay display(demo.dir());
     QVERIFY(display.start());
     ResultsScreen &form = display.form();
-    QCOMPARE(form.codeLength(), codeLength);
+    QCOMPARE(form.parameters().codeLength, codeLength);
 
     display.type(code);
-    QCOMPARE(form.codeBuffer(), code.right(codeLength));
-    display.pressEnter();
+    QCOMPARE(display.pressEnterAlone(), code.right(codeLength));
     QVERIFY2(box.messages.isEmpty(), qPrintable(described(box.messages)));
-    QCOMPARE(form.codeBuffer(), QString());
-    QCOMPARE(form.currentPersonId(), -1);
+    QVERIFY2(display.lastLookup().failure.isEmpty(), qPrintable(display.lastLookup().failure));
+    QCOMPARE(display.lastFound(), -1);
     QCOMPARE(display.text("LabelPerson"), QString());
     QCOMPARE(display.text("LabelDetail"), QString());
     QCOMPARE(display.gridRows("GridTranscript1"), 0);
-    QCOMPARE(form.showPerson(code), -1);
+    QCOMPARE(display.pressEnterAlone(), QString());
     verifyUnchanged(demo, fingerprint, counts);
 
     // And the screen still works.
@@ -245,25 +242,30 @@ void TestHostileInput::controlCharacters()
     // buffer, and DEL (X11's Delete key) is no character.
     const bool endsCode = key == Enter || key == QChar(10);
     const bool dropped = key == QChar(0x7f);
-    for (int i = 0; i < form.codeLength(); ++i)
+    const int codeLength = form.parameters().codeLength;
+    for (int i = 0; i < codeLength; ++i)
         form.typeCharacter(key);
-    QCOMPARE(form.codeBuffer(), endsCode || dropped ? QString() : QString(form.codeLength(), key));
     form.typeCharacter(Enter);
-    QCOMPARE(form.codeBuffer(), QString());
+    QVERIFY(display.settle());
+    QCOMPARE(display.lastLookup().code, endsCode || dropped ? QString() : QString(codeLength, key));
     QCOMPARE(display.text("LabelPerson"), QString());
+    QCOMPARE(display.pressEnterAlone(), QString());
 
     // Around a real code: before it, it scrolls out; inside or after it, no student matches.
     const QString variants[] = {key + real, real.left(2) + key + real.mid(2), real + key};
+    QString lastShown;
     for (const QString &typed : variants) {
         for (const QChar c : typed)
             form.typeCharacter(c);
         form.typeCharacter(Enter);
-        QCOMPARE(form.codeBuffer(), QString());
+        QVERIFY(display.settle());
+        lastShown = display.text("LabelPerson");
+        QCOMPARE(display.pressEnterAlone(), QString());
     }
     QVERIFY2(box.messages.isEmpty(), qPrintable(described(box.messages)));
     // The last code, the real one followed by the character, is nobody's; without the dropped
     // DEL it is the real code.
-    QCOMPARE(display.text("LabelPerson"), dropped ? demo.personText(real) : QString());
+    QCOMPARE(lastShown, dropped ? demo.personText(real) : QString());
 
     display.enter(real);
     QCOMPARE(display.text("LabelPerson"), demo.personText(real));

@@ -1,5 +1,4 @@
 #include "app/resultsapplication.h"
-#include "data/schooldatabase.h"
 #include "display/resultsscreen.h"
 #include "robustsupport.h"
 
@@ -80,8 +79,11 @@ void TestSoak::tenThousandLookups()
     RunningDisplay display(demo.dir());
     QVERIFY(display.start());
     ResultsScreen &form = display.form();
-    QCOMPARE(form.codeLength(), 5);
-    const int resetTicks = form.timeOut() + 2;
+    QCOMPARE(form.parameters().codeLength, 5);
+    const int resetTicks = form.parameters().screenOffSeconds + 2;
+    // The run is about lookups and memory; waiting for each answer would otherwise paint the
+    // window ten thousand times.
+    form.setUpdatesEnabled(false);
 
     PagingModel model;
     qint64 memoryAtWarmUp = -1;
@@ -93,6 +95,7 @@ void TestSoak::tenThousandLookups()
         for (const QChar key : code)
             form.typeCharacter(key);
         form.typeCharacter(Enter);
+        QVERIFY(display.settle());
 
         const PagingModel::Page page = model.lookUp(code, terms.value(code));
         const QString at = QStringLiteral("look-up %1 of %2").arg(i).arg(code);
@@ -109,8 +112,8 @@ void TestSoak::tenThousandLookups()
                 form.idleTick();
             model.reset();
             ++resets;
+            // Nobody is shown; the model expects the next code to start at its first page.
             QVERIFY2(display.text("LabelPerson").isEmpty(), qPrintable(at));
-            QCOMPARE(form.currentPersonId(), -1);
         }
         if (i + 1 == WarmUp)
             memoryAtWarmUp = memoryInUse();
@@ -139,7 +142,8 @@ void TestSoak::tenThousandLookups()
     QCOMPARE(display.text("LabelYear2"), terms.value(last).value(1));
     QVERIFY(display.gridRows("GridTranscript1") > 0);
     QVERIFY(!display.text("LabelGPA").isEmpty());
-    QCOMPARE(form.codeBuffer(), QString());
+    QCOMPARE(display.lookups(), Lookups + 1);
+    QCOMPARE(display.pressEnterAlone(), QString());
     QCOMPARE(box.messages, QStringList());
 }
 

@@ -1,0 +1,40 @@
+#include "data/systemparameters.h"
+
+#include "data/dbquery.h"
+#include "data/schooldatabase.h"
+#include "data/tointor.h"
+
+namespace {
+
+void writeParam(DbConnection *connection, int paramIndex, int value)
+{
+    DbQuery current(connection, &Statements::editParam);
+    DbQuery update(connection, &Statements::updateParam);
+    const int paramId = SystemParameters::ParamId;
+    current.open({paramId, paramIndex});
+    if (!current.isEmpty()) {
+        const QVariant oldValue = current.field(QStringLiteral("ParamValue"));
+        // Plain decimal digits, whatever digits the editors showed.
+        update.execute(
+            {QString::number(value), paramId, paramIndex, oldValue, oldValue.isNull() ? 1 : 0});
+    }
+    current.close();
+}
+
+} // namespace
+
+SystemParameters SystemParameters::read(SchoolDatabase &database)
+{
+    SystemParameters parameters;
+    parameters.screenOffSeconds =
+        toIntOr(database.readParam(ParamId, ScreenOffIndex), DefaultScreenOffSeconds);
+    parameters.codeLength =
+        toIntOr(database.readParam(ParamId, CodeLengthIndex), DefaultCodeLength);
+    return parameters;
+}
+
+void SystemParameters::write(DbConnection *connection) const
+{
+    writeParam(connection, ScreenOffIndex, screenOffSeconds);
+    writeParam(connection, CodeLengthIndex, codeLength);
+}

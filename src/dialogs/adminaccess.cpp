@@ -1,0 +1,40 @@
+#include "dialogs/adminaccess.h"
+
+#include "data/adminpin.h"
+#include "dialogs/adminpindialog.h"
+#include "results/settingsaccess.h"
+
+#include <QWidget>
+
+AdminAccess::AdminAccess(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("AdminAccess"));
+}
+
+// A wrong PIN opens nothing; MaxFailures of them in a row keep the menu shut for a while.
+bool AdminAccess::admit(bool kiosk, const QString &storedPin, int idleSeconds)
+{
+    switch (settingsAccess(kiosk, storedPin)) {
+    case SettingsAccess::Open:
+        return true;
+    case SettingsAccess::Closed:
+        return false;
+    case SettingsAccess::AskPin:
+        break;
+    }
+    if (m_lockout.isLocked())
+        return false;
+    auto *prompt = new AdminPinDialog(m_window);
+    prompt->setIdleTimeOut(idleSeconds);
+    const std::optional<QString> pin = prompt->ask();
+    if (!pin)
+        return false;
+    if (!AdminPin::verify(*pin, storedPin)) {
+        m_lockout.recordFailure();
+        return false;
+    }
+    m_lockout.recordSuccess();
+    return true;
+}

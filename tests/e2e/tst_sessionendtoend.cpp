@@ -1,0 +1,179 @@
+// The real program on a virtual X server while another program holds the database locked: the
+// window keeps drawing its clock, and every code typed meanwhile is looked up, in order, once the
+// lock is gone.
+
+#include "e2esupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+const QString WindowTitle = QStringLiteral("แสดงผลการเรียน");
+// The title strip with the clock, in window coordinates.
+const QRect TitleStrip(0, 0, 800, 70);
+constexpr int StepTimeoutMs = 15000;
+
+} // namespace
+
+class TstSessionEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void stalledDatabaseLeavesTheScreenAlive();
+
+private:
+    QString output();
+    QStringList logged(const QString &what);
+    bool waitForAnswers(int count);
+    bool grabTitle(QImage &title, const QString &name);
+
+    E2e::Session m_x{{QSize(1024, 768),
+                      StepTimeoutMs,
+                      StepTimeoutMs,
+                      QStringLiteral("runtime"),
+                      {QStringLiteral("SESSION_MANAGER"), QStringLiteral("QT_SCALE_FACTOR"),
+                       QStringLiteral("QT_SCREEN_SCALE_FACTORS"),
+                       QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR")}}};
+    QStringList m_codes;
+    QString m_output;
+    QRect m_window;
+    std::unique_ptr<QProcess> m_app;
+};
+
+void TstSessionEndToEnd::initTestCase()
+{
+    if (!m_x.findTools())
+        QSKIP("Xvfb and xdotool are needed (Debian packages xvfb and xdotool; "
+              "scripts/install-deps installs them)");
+    m_x.start();
+    if (QTest::currentTestFailed())
+        return;
+    m_x.makeDemoSchool(m_x.filePath(QStringLiteral("demo.sqlite")), m_codes);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_codes.size() >= 4);
+    // Long enough that the lock below is released before any statement gives up.
+    m_x.writeConfig(m_x.path(), "[Database]\r\nProvider=MSAccess\r\nStatement Timeout=60\r\n"
+                                "[MSAccess]\r\nDatabase File=demo.sqlite\r\n");
+    // Which code the session looks up when: the program says so on this logging rule.
+    qputenv("QT_LOGGING_RULES", "rd.session.debug=true");
+    qputenv("QT_FORCE_STDERR_LOGGING", "1");
+    m_x.launch(m_app, QStringLiteral(RD_DISPLAY_BIN));
+    if (QTest::currentTestFailed())
+        return;
+    const QString id = m_x.waitForWindow(WindowTitle, 60000);
+    QVERIFY2(!id.isEmpty(), "the window did not appear");
+    m_window = m_x.windowGeometry(id);
+    QVERIFY(m_x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}));
+}
+
+void TstSessionEndToEnd::cleanupTestCase()
+{
+    if (m_app && m_app->state() != QProcess::NotRunning && QTest::currentTestFailed())
+        qInfo().noquote() << "results-display output:\n" << output();
+    E2e::stop(m_app);
+    m_x.stopXvfb();
+}
+
+QString TstSessionEndToEnd::output()
+{
+    if (m_app) {
+        // No event loop runs here: the pipe is read only when asked.
+        m_app->waitForReadyRead(50);
+        m_output += QString::fromLocal8Bit(m_app->readAll());
+    }
+    return m_output;
+}
+
+// The codes of the session's log lines of one kind ("lookup", "answer"), in order.
+QStringList TstSessionEndToEnd::logged(const QString &what)
+{
+    QStringList codes;
+    const QRegularExpression line(QStringLiteral("rd\\.session: %1 (\\S+)").arg(what));
+    QRegularExpressionMatchIterator it = line.globalMatch(output());
+    while (it.hasNext())
+        codes << it.next().captured(1);
+    return codes;
+}
+
+bool TstSessionEndToEnd::grabTitle(QImage &title, const QString &name)
+{
+    QImage screen;
+    if (!m_x.grab(screen, name))
+        return false;
+    title = screen.copy(TitleStrip.translated(m_window.topLeft()));
+    return !title.isNull();
+}
+
+// Waits until the session has answered count codes.
+bool TstSessionEndToEnd::waitForAnswers(int count)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (logged(QStringLiteral("answer")).size() < count && waited.elapsed() < StepTimeoutMs)
+        QThread::msleep(100);
+    return logged(QStringLiteral("answer")).size() >= count;
+}
+
+void TstSessionEndToEnd::stalledDatabaseLeavesTheScreenAlive()
+{
+    // The screen is ready once a first code is answered.
+    QVERIFY(m_x.typeLine(m_codes.at(0), 20));
+    QVERIFY2(waitForAnswers(1), qPrintable(output()));
+
+    QSqlDatabase locker =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-locker"));
+    locker.setDatabaseName(m_x.filePath(QStringLiteral("demo.sqlite")));
+    QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
+    {
+        QSqlQuery lock(locker);
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+
+        const QStringList typed{m_codes.at(1), m_codes.at(2), m_codes.at(3)};
+        for (const QString &code : typed)
+            QVERIFY(m_x.typeLine(code, 20));
+
+        // The first of them waits for the lock; the clock goes on meanwhile.
+        QElapsedTimer waited;
+        waited.start();
+        while (logged(QStringLiteral("lookup")).size() < 2 && waited.elapsed() < StepTimeoutMs)
+            QThread::msleep(100);
+        QVERIFY2(logged(QStringLiteral("lookup")) == (QStringList{m_codes.at(0), typed.first()}),
+                 qPrintable(output()));
+        QImage before;
+        QVERIFY(grabTitle(before, QStringLiteral("stalled")));
+        QImage after;
+        bool moved = false;
+        while (!moved && waited.elapsed() < StepTimeoutMs) {
+            QThread::msleep(300);
+            QVERIFY(grabTitle(after, QStringLiteral("stalled")));
+            moved = E2e::differingPixels(before, after, QRect(QPoint(), before.size())) > 0;
+        }
+        QVERIFY2(moved, "the clock stood still while the database was locked");
+        QCOMPARE(logged(QStringLiteral("answer")).size(), 1);
+
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY2(waitForAnswers(1 + int(typed.size())), qPrintable(output()));
+        QCOMPARE(logged(QStringLiteral("lookup")), QStringList{m_codes.at(0)} + typed);
+        QCOMPARE(logged(QStringLiteral("answer")), QStringList{m_codes.at(0)} + typed);
+        QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));
+    }
+    locker.close();
+    locker = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("e2e-locker"));
+}
+
+QTEST_GUILESS_MAIN(TstSessionEndToEnd)
+#include "tst_sessionendtoend.moc"
