@@ -29,6 +29,14 @@ const QString NoCode = QStringLiteral("#-none-#");
 const int DefaultTimeOut = 60;
 const int DefaultCodeLength = 5;
 
+QStringList transcriptColumns()
+{
+    QStringList columns;
+    for (const char *column : Statements::TranscriptColumns)
+        columns << QLatin1String(column);
+    return columns;
+}
+
 // One of the display's statements, with what it reads.
 struct StatementCheck
 {
@@ -94,8 +102,7 @@ const QList<StatementCheck> &statementChecks()
          &Statements::transcript,
          QStringLiteral("VRegPP1"),
          {NoId, NoId, NoId},
-         {QStringLiteral("ReportSubjectCode"), QStringLiteral("SubjectName"),
-          QStringLiteral("CreditsHours"), QStringLiteral("GradeName")},
+         transcriptColumns(),
          QStringLiteral("เรียงตาม SubjectTypeID, SubjectGroupID, ReportSubjectCode ได้"),
          {}},
         {QStringLiteral("termTotals"),
