@@ -140,11 +140,11 @@ QString DatabaseRetry::probeDatabase(const QString &appDir)
         const QString file = SchoolDatabase::resolveDatabaseFile(appDir, settings.databaseFile);
         if (!QFileInfo::exists(file))
             return QStringLiteral("ไม่พบไฟล์ฐานข้อมูล %1").arg(file);
-        connection.setProviderName(DbConnection::AccessProvider);
+        connection.setProvider(DbConnection::Provider::DatabaseFile);
         connection.setDatabaseName(file);
         connection.setPassword(settings.databasePassword);
     } else {
-        connection.setProviderName(DbConnection::SqlServerProvider);
+        connection.setProvider(DbConnection::Provider::SqlServer);
         connection.setServer(settings.server);
         connection.setDatabaseName(settings.databaseName);
         connection.setUsername(settings.userId);

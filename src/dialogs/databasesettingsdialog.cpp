@@ -34,9 +34,8 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
     , m_queryParam(new DbQuery(schoolDb.connection(), &Statements::editParam, this))
     , m_updateParam(new DbQuery(schoolDb.connection(), &Statements::updateParam, this))
 {
-    setObjectName(QStringLiteral("FormDialogDBConfig"));
+    setObjectName(QStringLiteral("DatabaseSettingsDialog"));
     setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
-    m_queryParam->setObjectName(QStringLiteral("QueryParam"));
     // Fixed, so that a compositor that fills the screen with a window sees a dialog, also when
     // it is the first window at start-up.
     setFixedSize(402, 422);
@@ -141,7 +140,7 @@ void DatabaseSettingsDialog::saveAndClose()
 void DatabaseSettingsDialog::browseAccessFile()
 {
     QFileDialog dialog(this, QStringLiteral("เลือกแฟ้มข้อมูล Microsoft Access"));
-    dialog.setObjectName(QStringLiteral("OpenDialogDB"));
+    dialog.setObjectName(QStringLiteral("AccessFileDialog"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters({QStringLiteral("Microsoft Access Files 2003 (*.mdb)"),

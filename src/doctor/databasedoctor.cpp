@@ -317,7 +317,7 @@ void DatabaseDoctor::describeEngine()
 {
     const DbConnection &db = *connection();
     QString text;
-    if (db.providerName() == DbConnection::AccessProvider) {
+    if (db.provider() == DbConnection::Provider::DatabaseFile) {
         const QString file = db.databaseName();
         if (!QFileInfo::exists(file))
             text =

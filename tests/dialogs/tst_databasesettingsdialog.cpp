@@ -284,8 +284,12 @@ void TestDbConfig::okWithoutEditsKeepsTheConnection()
     const auto properties = [this] {
         m_schoolDb->applyConnectionSettings();
         const DbConnection *c = m_schoolDb->connection();
-        return QStringList{c->providerName(), c->databaseName(), c->server(),
-                           c->username(),     c->password(),     c->odbcDriver()};
+        return QStringList{QString::number(int(c->provider())),
+                           c->databaseName(),
+                           c->server(),
+                           c->username(),
+                           c->password(),
+                           c->odbcDriver()};
     };
     const QStringList before = properties();
     QVERIFY(run([](DatabaseSettingsDialog *dialog) { DialogDriver::click(dialog, "BtnOk"); }));
