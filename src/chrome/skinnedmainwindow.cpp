@@ -114,9 +114,12 @@ void SkinnedMainWindow::bindButtons()
     connect(m_frame->BtnClose, &PictureButton::clicked, this, &SkinnedMainWindow::closeWindow);
     connect(m_frame->BtnMin, &PictureButton::clicked, this, &SkinnedMainWindow::minimizeWindow);
     connect(m_frame->BtnMax, &PictureButton::clicked, this, &SkinnedMainWindow::toggleMaximized);
+    // One group: the title button under the pointer is the one down.
     for (PictureButton *button :
          {m_frame->BtnClose, m_frame->BtnMin, m_frame->BtnMax, m_frame->BtnMenu})
         button->setDownWhileHovered(true);
+    PictureButton::newGroup(
+        this, {m_frame->BtnClose, m_frame->BtnMin, m_frame->BtnMax, m_frame->BtnMenu});
 }
 
 void SkinnedMainWindow::toggleMaximized()

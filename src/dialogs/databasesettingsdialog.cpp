@@ -52,6 +52,9 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SchoolDatabase &schoolDb, QWidget
         button->setShapeMask(PictureButton::roundedShape(button->size()));
         button->setDownWhileHovered(true);
     }
+    // OK and Cancel behave like a pair of radio buttons that may both be up: the one under the
+    // pointer is down.
+    PictureButton::newGroup(this, {m_ui->BtnOk, m_ui->BtnCancel});
     connect(m_ui->BtnOk, &PictureButton::clicked, this,
             [this] { ErrorGuard::run([this] { saveAndClose(); }); });
     connect(m_ui->BtnCancel, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
