@@ -51,6 +51,12 @@ void describe(QCommandLineParser &parser)
                                           "ถ้าอินพุตไม่ใช่เทอร์มินัล อ่าน PIN จากบรรทัดแรก")
                                .arg(DisplaySettings::KioskAdminPinKey.text())
                                .arg(AdminPin::MinLength)));
+    // Fewer rounds than the default make a weaker stored key: only the tests ask for them, to
+    // run the whole program many times in their time.
+    QCommandLineOption iterations(QStringLiteral("pin-iterations"), QString(),
+                                  QStringLiteral("COUNT"));
+    iterations.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(iterations);
 }
 
 void prompt(const QString &text)
@@ -90,7 +96,7 @@ std::optional<QString> readNewPin(QString &problem)
     return pin;
 }
 
-int setAdminPin()
+int setAdminPin(int iterations)
 {
     QString problem;
     const std::optional<QString> pin = readNewPin(problem);
@@ -98,10 +104,21 @@ int setAdminPin()
         return cannotRun(problem);
     const QString configPath =
         DisplaySettings::configPathIn(DisplaySettings::workingDirectory());
-    AdminPin::store(configPath, AdminPin::hash(*pin));
+    AdminPin::store(configPath, AdminPin::hash(*pin, iterations));
     print(stdout, QStringLiteral("ตั้ง PIN ผู้ดูแลแล้ว (%1 ใน %2); มีผลเมื่อเริ่มจอแสดงผลครั้งต่อไป")
                       .arg(DisplaySettings::KioskAdminPinKey.text(), configPath));
     return DatabaseDoctor::ExitHolds;
+}
+
+std::optional<int> pinIterations(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("pin-iterations")))
+        return AdminPin::Iterations;
+    bool isNumber = false;
+    const int count = parser.value(QStringLiteral("pin-iterations")).toInt(&isNumber);
+    if (!isNumber || count < AdminPin::MinIterations || count > AdminPin::Iterations)
+        return std::nullopt;
+    return count;
 }
 
 int check(const QString &code)
@@ -144,8 +161,13 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("set-admin-pin"))) {
         if (parser.isSet(QStringLiteral("code")))
             return cannotRun(QStringLiteral("ใช้ --set-admin-pin กับ --code พร้อมกันไม่ได้"));
+        const std::optional<int> iterations = pinIterations(parser);
+        if (!iterations)
+            return cannotRun(QStringLiteral("--pin-iterations ต้องเป็นจำนวน %1 ถึง %2")
+                                 .arg(AdminPin::MinIterations)
+                                 .arg(AdminPin::Iterations));
         try {
-            return setAdminPin();
+            return setAdminPin(*iterations);
         } catch (const AppError &error) {
             return cannotRun(error.message());
         }

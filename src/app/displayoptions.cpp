@@ -1,5 +1,9 @@
 #include "app/displayoptions.h"
 
+#include <QCommandLineParser>
+
+#include <algorithm>
+
 namespace {
 
 // Qt's own options, which the application object takes out of the command line.
@@ -31,35 +35,73 @@ bool isQtOption(const QString &argument, bool &takesNext)
     return QtFlags.contains(name) || name.startsWith(QLatin1String("qmljsdebugger="));
 }
 
+// The arguments without Qt's own options; false when one of them lacks its value.
+bool withoutQtOptions(const QStringList &arguments, QStringList &ours, QString &error)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        bool takesNext = false;
+        if (i == 0 || !isQtOption(argument, takesNext)) {
+            ours << argument;
+            continue;
+        }
+        if (takesNext && ++i >= arguments.size()) {
+            error = QStringLiteral("%1 ต้องมีค่า").arg(argument);
+            return false;
+        }
+    }
+    return true;
+}
+
+// How an option is typed: -h for a one-letter name, --help for a longer one.
+bool spells(const QString &argument, const QCommandLineOption &option)
+{
+    for (const QString &name : option.names()) {
+        const QString dashes = name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
+        if (argument == dashes + name)
+            return true;
+    }
+    return false;
+}
+
+// The first argument that none of the options spells, as typed.
+QString firstUnknown(const QStringList &arguments, const QList<QCommandLineOption> &options)
+{
+    for (const QString &argument : arguments.mid(1)) {
+        const bool spelled = std::any_of(options.begin(), options.end(), [&](const auto &option) {
+            return spells(argument, option);
+        });
+        if (!spelled)
+            return argument;
+    }
+    return {};
+}
+
 } // namespace
 
+// Help and the version win over anything else on the line, as with results-display-check.
 DisplayOptions DisplayOptions::parse(const QStringList &arguments)
 {
     DisplayOptions options;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        bool takesNext = false;
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            options.action = Action::Help;
-            return options;
-        }
-        if (argument == QLatin1String("--version") || argument == QLatin1String("-v")) {
-            options.action = Action::Version;
-            return options;
-        }
-        if (argument == QLatin1String("--kiosk")) {
-            options.kiosk = true;
-        } else if (isQtOption(argument, takesNext)) {
-            if (takesNext && ++i >= arguments.size()) {
-                options.action = Action::Refuse;
-                options.error = QStringLiteral("%1 ต้องมีค่า").arg(argument);
-                return options;
-            }
-        } else {
-            options.action = Action::Refuse;
-            options.error = QStringLiteral("ไม่รู้จัก %1").arg(argument);
-            return options;
-        }
+    QStringList ours;
+    if (!withoutQtOptions(arguments, ours, options.error)) {
+        options.action = Action::Refuse;
+        return options;
+    }
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption kiosk(QStringLiteral("kiosk"));
+    parser.addOption(kiosk);
+    const bool known = parser.parse(ours) && parser.positionalArguments().isEmpty();
+    options.kiosk = parser.isSet(kiosk);
+    if (parser.isSet(help)) {
+        options.action = Action::Help;
+    } else if (parser.isSet(version)) {
+        options.action = Action::Version;
+    } else if (!known) {
+        options.action = Action::Refuse;
+        options.error = QStringLiteral("ไม่รู้จัก %1").arg(firstUnknown(ours, {help, version, kiosk}));
     }
     return options;
 }

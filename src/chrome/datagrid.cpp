@@ -1,6 +1,6 @@
 #include "chrome/datagrid.h"
 
-#include <QAbstractTableModel>
+#include <QAbstractItemModel>
 #include <QFocusEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -46,217 +46,8 @@ QColor colorOr(const QColor &color, const QColor &fallback)
 
 } // namespace
 
-// The source's fields, picked by name, in the grid's column order.
-class DataGrid::FieldModel : public QAbstractTableModel
-{
-public:
-    explicit FieldModel(QObject *parent)
-        : QAbstractTableModel(parent)
-    {}
-
-    const QList<Column> &columns() const { return m_columns; }
-    void setColumns(const QList<Column> &columns);
-    QAbstractItemModel *source() const { return m_source; }
-    void setSource(QAbstractItemModel *source);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant
-    headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-private:
-    void connectSource();
-    void disconnectSource();
-    void connectRowSignals();
-    void connectResetSignals();
-    void remap();
-    void remapAllCells();
-    void forwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
-    void sourceDestroyed();
-    int sourceColumn(const QString &field) const;
-
-    QAbstractItemModel *m_source = nullptr;
-    QList<Column> m_columns;
-    QList<int> m_sourceColumns; // -1: the source has no such field
-    QList<QMetaObject::Connection> m_connections;
-};
-
-void DataGrid::FieldModel::setColumns(const QList<Column> &columns)
-{
-    beginResetModel();
-    m_columns = columns;
-    remap();
-    endResetModel();
-}
-
-void DataGrid::FieldModel::setSource(QAbstractItemModel *source)
-{
-    if (m_source == source)
-        return;
-    beginResetModel();
-    disconnectSource();
-    m_source = source;
-    connectSource();
-    remap();
-    endResetModel();
-}
-
-void DataGrid::FieldModel::disconnectSource()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-}
-
-void DataGrid::FieldModel::connectSource()
-{
-    if (!m_source)
-        return;
-    connectRowSignals();
-    connectResetSignals();
-    m_connections << connect(m_source, &QAbstractItemModel::dataChanged, this,
-                             &FieldModel::forwardDataChanged);
-    m_connections << connect(m_source, &QAbstractItemModel::headerDataChanged, this,
-                             [this](Qt::Orientation orientation) {
-                                 if (orientation == Qt::Horizontal)
-                                     remapAllCells();
-                             });
-    m_connections << connect(m_source, &QObject::destroyed, this, &FieldModel::sourceDestroyed);
-}
-
-void DataGrid::FieldModel::connectRowSignals()
-{
-    using Source = QAbstractItemModel;
-    m_connections << connect(m_source, &Source::rowsAboutToBeInserted, this,
-                             [this](const QModelIndex &parent, int first, int last) {
-                                 if (!parent.isValid())
-                                     beginInsertRows({}, first, last);
-                             });
-    m_connections << connect(m_source, &Source::rowsInserted, this,
-                             [this](const QModelIndex &parent) {
-                                 if (!parent.isValid())
-                                     endInsertRows();
-                             });
-    m_connections << connect(m_source, &Source::rowsAboutToBeRemoved, this,
-                             [this](const QModelIndex &parent, int first, int last) {
-                                 if (!parent.isValid())
-                                     beginRemoveRows({}, first, last);
-                             });
-    m_connections << connect(m_source, &Source::rowsRemoved, this,
-                             [this](const QModelIndex &parent) {
-                                 if (!parent.isValid())
-                                     endRemoveRows();
-                             });
-}
-
-// Everything that may move rows or columns around is passed on as a reset.
-void DataGrid::FieldModel::connectResetSignals()
-{
-    using Source = QAbstractItemModel;
-    const auto begin = [this] { beginResetModel(); };
-    const auto end = [this] {
-        remap();
-        endResetModel();
-    };
-    m_connections << connect(m_source, &Source::modelAboutToBeReset, this, begin);
-    m_connections << connect(m_source, &Source::modelReset, this, end);
-    m_connections << connect(m_source, &Source::layoutAboutToBeChanged, this, begin);
-    m_connections << connect(m_source, &Source::layoutChanged, this, end);
-    m_connections << connect(m_source, &Source::rowsAboutToBeMoved, this, begin);
-    m_connections << connect(m_source, &Source::rowsMoved, this, end);
-    m_connections << connect(m_source, &Source::columnsAboutToBeInserted, this, begin);
-    m_connections << connect(m_source, &Source::columnsInserted, this, end);
-    m_connections << connect(m_source, &Source::columnsAboutToBeRemoved, this, begin);
-    m_connections << connect(m_source, &Source::columnsRemoved, this, end);
-    m_connections << connect(m_source, &Source::columnsAboutToBeMoved, this, begin);
-    m_connections << connect(m_source, &Source::columnsMoved, this, end);
-}
-
-void DataGrid::FieldModel::sourceDestroyed()
-{
-    m_connections.clear();
-    beginResetModel();
-    m_source = nullptr;
-    remap();
-    endResetModel();
-}
-
-int DataGrid::FieldModel::sourceColumn(const QString &field) const
-{
-    const int count = m_source->columnCount();
-    for (int section = 0; section < count; ++section) {
-        const QString name = m_source->headerData(section, Qt::Horizontal).toString();
-        if (name.compare(field, Qt::CaseInsensitive) == 0)
-            return section;
-    }
-    return -1;
-}
-
-void DataGrid::FieldModel::remap()
-{
-    m_sourceColumns.clear();
-    for (const Column &column : std::as_const(m_columns))
-        m_sourceColumns.append(m_source ? sourceColumn(column.field) : -1);
-}
-
-void DataGrid::FieldModel::remapAllCells()
-{
-    remap();
-    if (rowCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-}
-
-void DataGrid::FieldModel::forwardDataChanged(const QModelIndex &topLeft,
-                                              const QModelIndex &bottomRight)
-{
-    if (topLeft.parent().isValid() || columnCount() == 0)
-        return;
-    emit dataChanged(index(topLeft.row(), 0), index(bottomRight.row(), columnCount() - 1));
-}
-
-int DataGrid::FieldModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !m_source ? 0 : m_source->rowCount();
-}
-
-int DataGrid::FieldModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
-
-QVariant DataGrid::FieldModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
-    if (role == Qt::TextAlignmentRole)
-        return int(m_columns.at(index.column()).cellAlignment | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    const int column = m_sourceColumns.at(index.column());
-    if (!m_source || column < 0)
-        return {};
-    return m_source->data(m_source->index(index.row(), column), role);
-}
-
-QVariant DataGrid::FieldModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
-        return {};
-    if (role == Qt::DisplayRole)
-        return m_columns.at(section).caption;
-    if (role == Qt::TextAlignmentRole)
-        return int(Qt::AlignCenter);
-    return {};
-}
-
-Qt::ItemFlags DataGrid::FieldModel::flags(const QModelIndex &index) const
-{
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-}
-
-// Background, tiled picture and centred captions; no sections to click, drag or resize.
+// Background, tiled picture and the model's captions, centred unless the model says otherwise;
+// no sections to click, drag or resize.
 class DataGrid::Header : public QHeaderView
 {
 public:
@@ -274,6 +65,9 @@ private:
     // Everything the picture of the header depends on.
     QString paintState() const;
     void paintHeader(QPainter &painter) const;
+    int captionAlignment(int section) const;
+    // The header may still count the sections of a model that has just gone.
+    int sectionsShown() const { return model() ? count() : 0; }
 
     GridStyle m_style;
     // The header is painted again with every change of the rows, and the same picture would
@@ -315,15 +109,22 @@ QString DataGrid::Header::paintState() const
                         .arg(colorOr(m_style.background, palette().color(QPalette::Button)).rgba())
                         .arg(colorOr(m_style.text, palette().color(QPalette::ButtonText)).rgba())
                         .arg(m_style.picture.cacheKey());
-    for (int section = 0; section < count(); ++section) {
+    for (int section = 0; section < sectionsShown(); ++section) {
         if (isSectionHidden(section))
             continue;
         state += QStringLiteral(";%1,%2,")
                      .arg(sectionViewportPosition(section))
                      .arg(sectionSize(section));
+        state += QString::number(captionAlignment(section)) + QLatin1Char(',');
         state += model()->headerData(section, orientation()).toString();
     }
     return state;
+}
+
+int DataGrid::Header::captionAlignment(int section) const
+{
+    const QVariant alignment = model()->headerData(section, orientation(), Qt::TextAlignmentRole);
+    return alignment.isValid() ? alignment.toInt() : int(Qt::AlignCenter);
 }
 
 void DataGrid::Header::paintHeader(QPainter &painter) const
@@ -334,12 +135,12 @@ void DataGrid::Header::paintHeader(QPainter &painter) const
         painter.drawTiledPixmap(area, m_style.picture);
     painter.setFont(m_style.hasFont ? m_style.font : font());
     painter.setPen(colorOr(m_style.text, palette().color(QPalette::ButtonText)));
-    for (int section = 0; section < count(); ++section) {
+    for (int section = 0; section < sectionsShown(); ++section) {
         if (isSectionHidden(section))
             continue;
         const QRect cell(sectionViewportPosition(section), 0, sectionSize(section), height());
         const QString caption = model()->headerData(section, orientation()).toString();
-        painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, caption);
+        painter.drawText(cell, captionAlignment(section) | Qt::TextSingleLine, caption);
     }
 }
 
@@ -510,12 +311,10 @@ void DataGrid::RowDelegate::paint(QPainter *painter,
 
 DataGrid::DataGrid(QWidget *parent)
     : QTableView(parent)
-    , m_model(new FieldModel(this))
     , m_header(new Header(this))
     , m_delegate(new RowDelegate(this))
 {
     setHorizontalHeader(m_header);
-    setModel(m_model);
     setItemDelegate(m_delegate);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -532,34 +331,30 @@ DataGrid::DataGrid(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Nobody at a kiosk can scroll: every row must show (see applyRowHeight).
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnWidths);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyRowHeight);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::applyRowHeight);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::applyRowHeight);
     applyRowHeight();
 }
 
 DataGrid::~DataGrid() = default;
 
-void DataGrid::setColumns(const QList<Column> &columns)
+void DataGrid::setModel(QAbstractItemModel *model)
 {
-    m_model->setColumns(columns);
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
+    QTableView::setModel(model);
+    if (model) {
+        using Model = QAbstractItemModel;
+        m_modelConnections = {
+            connect(model, &Model::modelReset, this, &DataGrid::applyColumnWidths),
+            connect(model, &Model::modelReset, this, &DataGrid::applyRowHeight),
+            connect(model, &Model::layoutChanged, this, &DataGrid::applyRowHeight),
+            connect(model, &Model::rowsInserted, this, &DataGrid::applyRowHeight),
+            connect(model, &Model::rowsRemoved, this, &DataGrid::applyRowHeight),
+            connect(model, &Model::headerDataChanged, this, &DataGrid::applyColumnWidths),
+        };
+    }
     applyColumnWidths();
-}
-
-QList<DataGrid::Column> DataGrid::columns() const
-{
-    return m_model->columns();
-}
-
-void DataGrid::setSourceModel(QAbstractItemModel *source)
-{
-    m_model->setSource(source);
-}
-
-QAbstractItemModel *DataGrid::sourceModel() const
-{
-    return m_model->source();
+    applyRowHeight();
 }
 
 void DataGrid::setStyles(const GridStyle &header,
@@ -587,13 +382,17 @@ QString DataGrid::emptyText()
     return tr("<No data to display>");
 }
 
+// A column's design width is the width of its header's size hint; without any, the columns
+// share the width alike.
 void DataGrid::applyColumnWidths()
 {
+    // The header may still count the sections of a model that has just gone.
+    const int count = model() ? qMin(m_header->count(), model()->columnCount()) : 0;
     QList<int> designWidths;
-    for (const Column &column : m_model->columns())
-        designWidths.append(column.designWidth);
+    for (int section = 0; section < count; ++section)
+        designWidths.append(
+            model()->headerData(section, Qt::Horizontal, Qt::SizeHintRole).toSize().width());
     const QList<int> widths = proportionalWidths(designWidths, viewport()->width());
-    const int count = qMin(int(widths.size()), m_header->count());
     for (int section = 0; section < count; ++section)
         m_header->resizeSection(section, widths.at(section));
 }
@@ -604,7 +403,7 @@ void DataGrid::applyRowHeight()
 {
     const int lineHeight = m_delegate->lineHeight(font());
     const int natural = lineHeight + RowPadding;
-    const int rows = m_model->rowCount();
+    const int rows = model() ? model()->rowCount() : 0;
     const int available = viewport()->height();
     int height = natural;
     if (rows > 0 && available > 0 && qint64(rows) * natural > available)
@@ -631,7 +430,7 @@ int DataGrid::naturalRowHeight() const
 void DataGrid::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
-    if (m_model->rowCount() == 0)
+    if (!model() || model()->rowCount() == 0)
         paintEmptyText();
 }
 

@@ -6,34 +6,21 @@
 #include <QString>
 #include <QTableView>
 
-class QAbstractItemModel;
-
-// A read-only grid of whole rows that shows chosen fields of a source model, in its own column
-// order, with captions and widths of its own. The columns always fill the width in proportion to
-// their design widths; the user can neither resize nor move them. Every row shows without
-// scrolling: when the rows do not fit at their natural height, they share the height, with a
-// font shrunk to match.
+// A read-only grid of whole rows that shows its model's columns with the model's captions and
+// alignments. The columns always fill the width in proportion to their design widths (the widths
+// of the model's Qt::SizeHintRole header hints); the user can neither resize nor move them.
+// Every row shows without scrolling: when the rows do not fit at their natural height, they
+// share the height, with a font shrunk to match.
 class DataGrid : public QTableView
 {
     Q_OBJECT
 
 public:
-    struct Column
-    {
-        QString caption;
-        QString field; // matched case-insensitively against the source's horizontal headers
-        Qt::Alignment cellAlignment;
-        int designWidth;
-    };
-
     explicit DataGrid(QWidget *parent = nullptr);
     ~DataGrid() override;
 
-    void setColumns(const QList<Column> &columns);
-    QList<Column> columns() const;
-    // The grid does not own the source; a destroyed source leaves the grid empty.
-    void setSourceModel(QAbstractItemModel *source);
-    QAbstractItemModel *sourceModel() const;
+    // The grid does not own the model; a destroyed model leaves the grid empty.
+    void setModel(QAbstractItemModel *model) override;
 
     void setStyles(const GridStyle &header,
                    const GridStyle &contentEven,
@@ -58,7 +45,6 @@ protected:
     void updateGeometries() override;
 
 private:
-    class FieldModel;
     class Header;
     class RowDelegate;
 
@@ -66,8 +52,8 @@ private:
     void applyRowHeight();
     void paintEmptyText();
 
-    FieldModel *m_model;
     Header *m_header;
     RowDelegate *m_delegate;
     GridStyle m_background;
+    QList<QMetaObject::Connection> m_modelConnections;
 };

@@ -14,12 +14,16 @@ struct GridStyle
     QPixmap picture; // tiled over the background; the header uses it
 };
 
-// A Windows colour value, 0x00BBGGRR. System and special colours (a non-zero high byte) have no
-// fixed value: they give an invalid QColor.
-inline QColor fromTColor(int vclColor)
-{
-    const auto value = static_cast<quint32>(vclColor);
-    if (value >> 24 != 0)
-        return QColor();
-    return QColor(int(value & 0xFF), int(value >> 8 & 0xFF), int(value >> 16 & 0xFF));
-}
+// The skin's grid colours.
+namespace SkinColours {
+
+inline const QColor GridHeaderBackground{0x0B, 0x0C, 0x10};
+inline const QColor GridHeaderText{0xFF, 0xCD, 0x4A};
+inline const QColor GridSelectionBackground{0xFF, 0xD5, 0x8D};
+inline const QColor GridSelectionText{Qt::black};
+inline const QColor GridEvenBackground{0x26, 0x28, 0x2D};
+inline const QColor GridEvenText{Qt::white};
+inline const QColor GridOddBackground{0x12, 0x13, 0x17};
+inline const QColor GridOddText{0xFF, 0xFF, 0xC4};
+
+} // namespace SkinColours

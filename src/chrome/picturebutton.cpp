@@ -1,13 +1,42 @@
 #include "chrome/picturebutton.h"
 
 #include <QBitmap>
+#include <QButtonGroup>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 PictureButton::PictureButton(QWidget *parent)
-    : QWidget(parent)
-{}
+    : QAbstractButton(parent)
+{
+    // A skin button takes no focus unless its form says so, and is placed like any widget.
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked)
+            releaseOthersInGroup();
+    });
+}
+
+QButtonGroup *PictureButton::newGroup(QObject *parent,
+                                      std::initializer_list<PictureButton *> buttons)
+{
+    auto *group = new QButtonGroup(parent);
+    group->setExclusive(false);
+    for (PictureButton *button : buttons)
+        group->addButton(button);
+    return group;
+}
+
+void PictureButton::releaseOthersInGroup()
+{
+    if (!group() || group()->exclusive())
+        return;
+    const QList<QAbstractButton *> buttons = group()->buttons();
+    for (QAbstractButton *other : buttons) {
+        if (other != this)
+            other->setChecked(false);
+    }
+}
 
 void PictureButton::setPicture(const QPixmap &picture)
 {
@@ -43,56 +72,18 @@ void PictureButton::updatePictures()
     update();
 }
 
-void PictureButton::setGroupIndex(int groupIndex)
-{
-    if (m_groupIndex == groupIndex)
-        return;
-    m_groupIndex = groupIndex;
-    if (m_groupIndex == 0)
-        release();
-    else if (m_down)
-        releaseOthersInGroup();
-}
-
-void PictureButton::setAllowAllUp(bool allowAllUp)
-{
-    m_allowAllUp = allowAllUp;
-}
-
-void PictureButton::setDown(bool down)
-{
-    if (m_down == down || (down && m_groupIndex == 0))
-        return;
-    if (!down && !m_allowAllUp)
-        return;
-    m_down = down;
-    if (m_down)
-        releaseOthersInGroup();
-    update();
-}
-
-void PictureButton::setDownWhileHovered(bool on)
-{
-    m_downWhileHovered = on;
-}
-
+// An exclusive group refuses to uncheck its checked button; the skin's groups let all be up.
 void PictureButton::release()
 {
-    if (!m_down)
+    if (!isChecked())
         return;
-    m_down = false;
-    update();
-}
-
-void PictureButton::releaseOthersInGroup()
-{
-    if (!parentWidget())
-        return;
-    const auto siblings = parentWidget()->findChildren<PictureButton *>(Qt::FindDirectChildrenOnly);
-    for (PictureButton *other : siblings) {
-        if (other != this && other->m_groupIndex == m_groupIndex)
-            other->release();
-    }
+    QButtonGroup *buttons = group();
+    const bool exclusive = buttons && buttons->exclusive();
+    if (exclusive)
+        buttons->setExclusive(false);
+    setChecked(false);
+    if (exclusive)
+        buttons->setExclusive(true);
 }
 
 void PictureButton::setShapeMask(const QRegion &shape)
@@ -126,21 +117,16 @@ QSize PictureButton::sizeHint() const
     return m_picture.isNull() ? QWidget::sizeHint() : m_picture.deviceIndependentSize().toSize();
 }
 
-bool PictureButton::inShape(const QPointF &position) const
+bool PictureButton::hitButton(const QPoint &position) const
 {
-    const QPoint point = position.toPoint();
-    return m_shape.isEmpty() ? rect().contains(point) : m_shape.contains(point);
-}
-
-bool PictureButton::showsDown() const
-{
-    return m_down || (m_pressed && m_pressInside);
+    return m_shape.isEmpty() ? rect().contains(position) : m_shape.contains(position);
 }
 
 void PictureButton::paintEvent(QPaintEvent *)
 {
+    const bool down = isDown() || isChecked();
     const QPixmap &shown =
-        showsDown() && !m_shownPictureDown.isNull() ? m_shownPictureDown : m_shownPicture;
+        down && !m_shownPictureDown.isNull() ? m_shownPictureDown : m_shownPicture;
     if (shown.isNull())
         return;
     QPainter painter(this);
@@ -153,88 +139,34 @@ void PictureButton::paintEvent(QPaintEvent *)
     }
 }
 
-void PictureButton::click()
-{
-    toggleByClick();
-    emit clicked();
-}
-
+// The arrow keys are the form's: a button moving the focus, or clicking its neighbour in a
+// group, would press OK or Cancel behind the user's back.
 void PictureButton::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        click();
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        QWidget::keyPressEvent(event);
         return;
+    default:
+        QAbstractButton::keyPressEvent(event);
     }
-    QWidget::keyPressEvent(event);
-}
-
-void PictureButton::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void PictureButton::focusOutEvent(QFocusEvent *event)
-{
-    QWidget::focusOutEvent(event);
-    update();
-}
-
-void PictureButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !inShape(event->position())) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    m_pressInside = true;
-    update();
-    emit pressed();
-}
-
-void PictureButton::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_pressed)
-        return;
-    const bool inside = inShape(event->position());
-    if (inside == m_pressInside)
-        return;
-    m_pressInside = inside;
-    update();
-}
-
-void PictureButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressed)
-        return;
-    m_pressed = false;
-    const bool click = inShape(event->position());
-    update();
-    if (!click)
-        return;
-    toggleByClick();
-    emit clicked();
-}
-
-// As a Windows speed button: a click in a group toggles the button.
-void PictureButton::toggleByClick()
-{
-    if (m_groupIndex != 0)
-        setDown(!m_down);
 }
 
 void PictureButton::enterEvent(QEnterEvent *event)
 {
-    QWidget::enterEvent(event);
-    if (m_downWhileHovered)
-        setDown(true);
+    QAbstractButton::enterEvent(event);
+    if (m_downWhileHovered && isCheckable())
+        setChecked(true);
     emit entered();
 }
 
 void PictureButton::leaveEvent(QEvent *event)
 {
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
     if (m_downWhileHovered)
-        setDown(false);
+        release();
     emit left();
 }

@@ -1,26 +1,26 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QPixmap>
 #include <QRegion>
-#include <QWidget>
 
+#include <initializer_list>
+
+class QButtonGroup;
 class QKeyEvent;
-class QMouseEvent;
 
-// A skin button drawn from two pictures, up and down. Buttons with the same non-zero group index
-// and the same parent form a group in which at most one is down; a button outside any group is
-// never held down, it only shows its down picture while the mouse presses it.
-class PictureButton : public QWidget
+// A skin button drawn from two pictures, up and down. It shows its down picture while pressed,
+// and while checked: a checkable button is one the skin can hold down, and a click toggles it.
+// The buttons of one QButtonGroup behave like the skin's button groups: at most one of them is
+// down, and all may be up. Qt's exclusive group would keep one down, so the skin's groups are not
+// exclusive: a button that goes down lets the others of its group up.
+class PictureButton : public QAbstractButton
 {
     Q_OBJECT
     Q_PROPERTY(QPixmap picture READ picture WRITE setPicture)
     Q_PROPERTY(QPixmap pictureDown READ pictureDown WRITE setPictureDown)
     Q_PROPERTY(QColor keyColor READ keyColor WRITE setKeyColor)
-    // Declared before down so that uic, which follows this order, sets them first.
-    Q_PROPERTY(int groupIndex READ groupIndex WRITE setGroupIndex)
-    Q_PROPERTY(bool allowAllUp READ allowAllUp WRITE setAllowAllUp)
-    Q_PROPERTY(bool down READ isDown WRITE setDown)
 
 public:
     explicit PictureButton(QWidget *parent = nullptr);
@@ -33,16 +33,13 @@ public:
     QColor keyColor() const { return m_keyColor; }
     void setKeyColor(const QColor &color);
 
-    int groupIndex() const { return m_groupIndex; }
-    void setGroupIndex(int groupIndex);
-    // Off: the down button of a group stays down until another one goes down.
-    bool allowAllUp() const { return m_allowAllUp; }
-    void setAllowAllUp(bool allowAllUp);
-    bool isDown() const { return m_down; }
-    void setDown(bool down);
-    // The hover pictures of the skin: the button shows itself down while the pointer is over it.
+    // Unchecks the button, also when it is the checked one of an exclusive group.
+    void release();
+    // A group for buttons of this kind: at most one down, all may be up.
+    static QButtonGroup *newGroup(QObject *parent, std::initializer_list<PictureButton *> buttons);
+    // The hover pictures of the skin: a checkable button is checked while the pointer is over it.
     bool isDownWhileHovered() const { return m_downWhileHovered; }
-    void setDownWhileHovered(bool on);
+    void setDownWhileHovered(bool on) { m_downWhileHovered = on; }
 
     // The clickable and visible part; an empty region means the whole rectangle.
     QRegion shapeMask() const { return m_shape; }
@@ -51,34 +48,21 @@ public:
 
     QSize sizeHint() const override;
 
-    // As a click with the mouse: Space on a focused button, Enter in a dialog.
-    void click();
-
 signals:
-    void clicked();
-    void pressed();
     void entered();
     void left();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool hitButton(const QPoint &position) const override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QPixmap keyed(const QPixmap &picture) const;
     void updatePictures();
-    bool inShape(const QPointF &position) const;
-    bool showsDown() const;
-    void release();
     void releaseOthersInGroup();
-    void toggleByClick();
 
     QPixmap m_picture;
     QPixmap m_pictureDown;
@@ -86,10 +70,5 @@ private:
     QPixmap m_shownPictureDown;
     QColor m_keyColor;
     QRegion m_shape;
-    int m_groupIndex = 0;
-    bool m_allowAllUp = false;
-    bool m_down = false;
     bool m_downWhileHovered = false;
-    bool m_pressed = false;
-    bool m_pressInside = false;
 };

@@ -24,11 +24,11 @@ void SkinnedMainWindow::initSkinResources()
 
 namespace {
 
-GridStyle gridStyle(int background, int text)
+GridStyle gridStyle(const QColor &background, const QColor &text)
 {
     GridStyle result;
-    result.background = fromTColor(background);
-    result.text = fromTColor(text);
+    result.background = background;
+    result.text = text;
     return result;
 }
 
@@ -38,10 +38,11 @@ SkinnedMainWindow::SkinnedMainWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_frame(std::make_unique<Ui::SkinnedMainWindow>())
     , m_drag(new TitleDrag(this))
-    , m_gridHeader(gridStyle(1051659, 4902399))
-    , m_gridSelection(gridStyle(9295359, 0))
-    , m_gridContentEven(gridStyle(2959398, 0xFFFFFF))
-    , m_gridContentOdd(gridStyle(1512210, 12910591))
+    , m_gridHeader(gridStyle(SkinColours::GridHeaderBackground, SkinColours::GridHeaderText))
+    , m_gridSelection(
+          gridStyle(SkinColours::GridSelectionBackground, SkinColours::GridSelectionText))
+    , m_gridContentEven(gridStyle(SkinColours::GridEvenBackground, SkinColours::GridEvenText))
+    , m_gridContentOdd(gridStyle(SkinColours::GridOddBackground, SkinColours::GridOddText))
 {
     initSkinResources();
     m_frame->setupUi(this);
@@ -111,9 +112,12 @@ void SkinnedMainWindow::bindButtons()
     connect(m_frame->BtnClose, &PictureButton::clicked, this, &SkinnedMainWindow::closeWindow);
     connect(m_frame->BtnMin, &PictureButton::clicked, this, &SkinnedMainWindow::minimizeWindow);
     connect(m_frame->BtnMax, &PictureButton::clicked, this, &SkinnedMainWindow::toggleMaximized);
+    // One group: the title button under the pointer is the one down.
     for (PictureButton *button :
          {m_frame->BtnClose, m_frame->BtnMin, m_frame->BtnMax, m_frame->BtnMenu})
         button->setDownWhileHovered(true);
+    PictureButton::newGroup(
+        this, {m_frame->BtnClose, m_frame->BtnMin, m_frame->BtnMax, m_frame->BtnMenu});
 }
 
 void SkinnedMainWindow::toggleMaximized()

@@ -14,7 +14,6 @@ namespace {
 const QString Scheme = QStringLiteral("pbkdf2-sha256");
 const QLatin1Char Separator('$');
 // Bounds for a count read from the file: a hand-edited huge count must not hang the menu button.
-constexpr int MinIterations = 1000;
 constexpr int MaxIterations = 10000000;
 constexpr int MinSaltBytes = 8;
 
@@ -72,8 +71,8 @@ bool AdminPin::verify(const QString &pin, const QString &stored)
         return false;
     bool isNumber = false;
     const int iterations = parts[1].toInt(&isNumber);
-    if (!isNumber || parts[1] != QString::number(iterations) || iterations < MinIterations ||
-        iterations > MaxIterations)
+    if (!isNumber || parts[1] != QString::number(iterations) ||
+        iterations < AdminPin::MinIterations || iterations > MaxIterations)
         return false;
     QByteArray salt;
     QByteArray key;

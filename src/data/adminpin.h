@@ -11,6 +11,7 @@ public:
     static constexpr int MinLength = 4;   // characters, any characters
     static constexpr int MaxLength = 256; // a line, not a file
     static constexpr int Iterations = 600000;
+    static constexpr int MinIterations = 1000; // the fewest a stored text may carry
     static constexpr int SaltBytes = 16;
     static constexpr int KeyBytes = 32;
 

@@ -146,9 +146,7 @@ DbConnection::DbConnection(QObject *parent)
     : QObject(parent)
     , m_connectionName(nextConnectionName())
     , m_timer(std::make_unique<StatementTimer>())
-{
-    setObjectName(QStringLiteral("DBConnection"));
-}
+{}
 
 DbConnection::~DbConnection()
 {
@@ -232,7 +230,7 @@ DatabaseError DbConnection::statementError(const QSqlQuery &query, bool timedOut
 void DbConnection::open()
 {
     close();
-    if (m_providerName == AccessProvider) {
+    if (m_provider == Provider::DatabaseFile) {
         if (isSqliteFile(m_database))
             openSqlite();
         else

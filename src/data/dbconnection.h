@@ -22,12 +22,15 @@ public:
     explicit DbConnection(QObject *parent = nullptr);
     ~DbConnection() override;
 
-    static inline const QString AccessProvider = QStringLiteral("Access");
-    static inline const QString SqlServerProvider = QStringLiteral("SQL Server");
+    // A database file (Access, or an SQLite copy) or SQL Server; Config.ini names them
+    // (DisplaySettings::AccessProvider).
+    enum class Provider { DatabaseFile, SqlServer };
+    Q_ENUM(Provider)
+
     static constexpr int DefaultTimeoutSeconds = 10;
 
-    QString providerName() const { return m_providerName; }
-    void setProviderName(const QString &value) { m_providerName = value; }
+    Provider provider() const { return m_provider; }
+    void setProvider(Provider value) { m_provider = value; }
     QString databaseName() const { return m_database; }
     void setDatabaseName(const QString &value) { m_database = value; }
     QString server() const { return m_server; }
@@ -95,7 +98,7 @@ private:
     [[noreturn]] void fail(const QString &message);
 
     QString m_connectionName;
-    QString m_providerName = AccessProvider;
+    Provider m_provider = Provider::DatabaseFile;
     QString m_database;
     QString m_server = QStringLiteral("(local)");
     QString m_username = QStringLiteral("sa");

@@ -25,8 +25,6 @@ SchoolDatabase::SchoolDatabase(QObject *parent)
     , m_today([] { return QDate::currentDate(); })
 {
     setObjectName(QStringLiteral("SchoolDatabase"));
-    m_querySchool->setObjectName(QStringLiteral("QuerySchool"));
-    m_queryParam->setObjectName(QStringLiteral("QueryParam"));
 }
 
 SchoolDatabase::~SchoolDatabase() = default;
@@ -64,7 +62,7 @@ void SchoolDatabase::connectDatabase()
 // A missing file is named here: the Access driver would only say it cannot open it.
 bool SchoolDatabase::openConnection(QString &failure)
 {
-    if (m_connection->providerName() == DbConnection::AccessProvider &&
+    if (m_connection->provider() == DbConnection::Provider::DatabaseFile &&
         !QFileInfo::exists(m_connection->databaseName())) {
         failure = QStringLiteral("ไม่พบไฟล์ฐานข้อมูล %1").arg(m_connection->databaseName());
         return false;
@@ -84,12 +82,12 @@ void SchoolDatabase::applyConnectionSettings()
     m_settings = DisplaySettings::read(configPath());
     m_connection->setStatementTimeoutSeconds(m_settings.statementTimeoutSeconds);
     if (m_settings.usesDatabaseFile()) {
-        m_connection->setProviderName(DbConnection::AccessProvider);
+        m_connection->setProvider(DbConnection::Provider::DatabaseFile);
         m_connection->setPassword(m_settings.databasePassword);
         m_connection->setDatabaseName(resolveDatabaseFile(m_appDir, m_settings.databaseFile));
         return;
     }
-    m_connection->setProviderName(DbConnection::SqlServerProvider);
+    m_connection->setProvider(DbConnection::Provider::SqlServer);
     m_connection->setServer(m_settings.server);
     m_connection->setDatabaseName(m_settings.databaseName);
     m_connection->setUsername(m_settings.userId);

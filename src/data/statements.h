@@ -9,6 +9,10 @@ enum class SqlDialect { Access, SqlServer, Sqlite };
 // Every statement the program sends to the school's database, in one place.
 namespace Statements {
 
+// The columns of a transcript row that a term's grid shows, in the grid's order.
+inline constexpr const char *TranscriptColumns[] = {"ReportSubjectCode", "SubjectName",
+                                                    "CreditsHours", "GradeName"};
+
 QString school(SqlDialect dialect);    // QuerySchool
 QString readParam(SqlDialect dialect); // QueryParam of the school database
 QString editParam(SqlDialect dialect); // QueryParam of the settings dialog

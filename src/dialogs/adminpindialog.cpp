@@ -27,7 +27,7 @@ AdminPinDialog::AdminPinDialog(QWidget *parent)
     , m_ui(std::make_unique<Ui::AdminPinDialog>())
     , m_idle(new QTimer(this))
 {
-    setObjectName(QStringLiteral("FormAdminPin"));
+    setObjectName(QStringLiteral("AdminPinDialog"));
     setWindowTitle(ApplicationTitle);
     resize(316, 165);
 

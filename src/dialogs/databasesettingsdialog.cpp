@@ -32,7 +32,7 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SessionWorker &session, QWidget *
     , m_session(session)
     , m_ui(std::make_unique<Ui::DatabaseSettingsDialog>())
 {
-    setObjectName(QStringLiteral("FormDialogDBConfig"));
+    setObjectName(QStringLiteral("DatabaseSettingsDialog"));
     setWindowTitle(ApplicationTitle);
     // Fixed, so that a compositor that fills the screen with a window sees a dialog, also when
     // it is the first window at start-up.
@@ -50,6 +50,9 @@ DatabaseSettingsDialog::DatabaseSettingsDialog(SessionWorker &session, QWidget *
         button->setShapeMask(PictureButton::roundedShape(button->size()));
         button->setDownWhileHovered(true);
     }
+    // OK and Cancel behave like a pair of radio buttons that may both be up: the one under the
+    // pointer is down.
+    PictureButton::newGroup(this, {m_ui->BtnOk, m_ui->BtnCancel});
     connect(m_ui->BtnOk, &PictureButton::clicked, this,
             [this] { ErrorGuard::run([this] { saveAndClose(); }); });
     connect(m_ui->BtnCancel, &PictureButton::clicked, this, &SkinnedDialog::closeWindow);
@@ -145,7 +148,7 @@ void DatabaseSettingsDialog::saveAndClose()
 void DatabaseSettingsDialog::browseAccessFile()
 {
     QFileDialog dialog(this, QStringLiteral("เลือกแฟ้มข้อมูล Microsoft Access"));
-    dialog.setObjectName(QStringLiteral("OpenDialogDB"));
+    dialog.setObjectName(QStringLiteral("AccessFileDialog"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters({QStringLiteral("Microsoft Access Files 2003 (*.mdb)"),

@@ -86,17 +86,10 @@ ResultsScreen::~ResultsScreen()
 
 void ResultsScreen::setUpGrids()
 {
-    const QList<DataGrid::Column> columns{
-        {QStringLiteral("รหัสวิชา"), QStringLiteral("ReportSubjectCode"), Qt::AlignHCenter, 50},
-        {QStringLiteral("ชื่อวิชา"), QStringLiteral("SubjectName"), Qt::AlignLeft, 241},
-        {QStringLiteral("หน่วยกิต"), QStringLiteral("CreditsHours"), Qt::AlignHCenter, 51},
-        {QStringLiteral("เกรด"), QStringLiteral("GradeName"), Qt::AlignHCenter, 37},
-    };
-    const auto setUp = [&](DataGrid *grid, SubjectTableModel *source) {
-        grid->setColumns(columns);
+    const auto setUp = [&](DataGrid *grid, SubjectTableModel *subjects) {
         grid->setStyles(gridHeader(), gridContentEven(), gridContentOdd(), gridSelection(),
                         gridContentEven(), gridContentOdd());
-        grid->setSourceModel(source);
+        grid->setModel(subjects);
     };
     setUp(m_ui->GridTranscript1, m_subjects1);
     setUp(m_ui->GridTranscript2, m_subjects2);

@@ -27,6 +27,14 @@ using Line = DatabaseDoctor::Line;
 const int NoId = -1;
 const QString NoCode = QStringLiteral("#-none-#");
 
+QStringList transcriptColumns()
+{
+    QStringList columns;
+    for (const char *column : Statements::TranscriptColumns)
+        columns << QLatin1String(column);
+    return columns;
+}
+
 // One of the display's statements, with what it reads.
 struct StatementCheck
 {
@@ -92,8 +100,7 @@ const QList<StatementCheck> &statementChecks()
          &Statements::transcript,
          QStringLiteral("VRegPP1"),
          {NoId, NoId, NoId},
-         {QStringLiteral("ReportSubjectCode"), QStringLiteral("SubjectName"),
-          QStringLiteral("CreditsHours"), QStringLiteral("GradeName")},
+         transcriptColumns(),
          QStringLiteral("เรียงตาม SubjectTypeID, SubjectGroupID, ReportSubjectCode ได้"),
          {}},
         {QStringLiteral("termTotals"),
@@ -311,7 +318,7 @@ void DatabaseDoctor::describeEngine()
 {
     const DbConnection &db = *connection();
     QString text;
-    if (db.providerName() == DbConnection::AccessProvider) {
+    if (db.provider() == DbConnection::Provider::DatabaseFile) {
         const QString file = db.databaseName();
         if (!QFileInfo::exists(file))
             text =

@@ -32,6 +32,7 @@ std::optional<QString> CodeEntry::type(QChar key)
 void CodeEntry::keepLastCharacters()
 {
     const int keep = qMax(m_codeLength, 0);
+    // In place: a megabyte typed without Enter allocates nothing per character.
     if (m_buffer.size() > keep)
-        m_buffer = m_buffer.right(keep);
+        m_buffer.remove(0, m_buffer.size() - keep);
 }

@@ -1,9 +1,36 @@
 #include "results/subjecttablemodel.h"
 
+#include <QSize>
+
 namespace {
 
-const char *const Fields[] = {"ReportSubjectCode", "SubjectName", "CreditsHours", "GradeName"};
-constexpr int FieldCount = int(std::size(Fields));
+struct ColumnLook
+{
+    const char *caption;
+    Qt::Alignment alignment;
+    int designWidth; // pixels of the 800 x 600 design; a wider grid shares its width alike
+};
+
+constexpr ColumnLook Columns[SubjectTableModel::ColumnCount] = {
+    {"รหัสวิชา", Qt::AlignHCenter, 50},
+    {"ชื่อวิชา", Qt::AlignLeft, 241},
+    {"หน่วยกิต", Qt::AlignHCenter, 51},
+    {"เกรด", Qt::AlignHCenter, 37},
+};
+
+const QString &cell(const SubjectRow &row, int column)
+{
+    switch (column) {
+    case SubjectTableModel::Code:
+        return row.code;
+    case SubjectTableModel::Name:
+        return row.name;
+    case SubjectTableModel::Credits:
+        return row.credits;
+    default:
+        return row.grade;
+    }
+}
 
 } // namespace
 
@@ -23,23 +50,18 @@ int SubjectTableModel::rowCount(const QModelIndex &parent) const
 
 int SubjectTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : FieldCount;
+    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant SubjectTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_subjects.size())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const SubjectRow &row = m_subjects.at(index.row());
-    switch (index.column()) {
-    case 0:
-        return row.code;
-    case 1:
-        return row.name;
-    case 2:
-        return row.credits;
-    case 3:
-        return row.grade;
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell(m_subjects.at(index.row()), index.column());
+    case Qt::TextAlignmentRole:
+        return int(Columns[index.column()].alignment | Qt::AlignVCenter);
     default:
         return {};
     }
@@ -47,8 +69,16 @@ QVariant SubjectTableModel::data(const QModelIndex &index, int role) const
 
 QVariant SubjectTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= FieldCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
-    return QString::fromLatin1(Fields[section]);
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromUtf8(Columns[section].caption);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::SizeHintRole:
+        return QSize(Columns[section].designWidth, 0);
+    default:
+        return {};
+    }
 }

@@ -4,13 +4,15 @@
 
 #include <QAbstractTableModel>
 
-// The subjects of one term box as a table for a grid. Column headers are the transcript's
-// field names, which the grid's columns are matched against.
+// The subjects of one term box as a table for a grid: code, name, credits and grade, with the
+// captions, alignments and design widths (Qt::SizeHintRole of the header) the grid shows.
 class SubjectTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
+    enum Column { Code, Name, Credits, Grade, ColumnCount };
+
     using QAbstractTableModel::QAbstractTableModel;
 
     void setSubjects(const QList<SubjectRow> &subjects);

@@ -2,6 +2,8 @@
 
 #include "data/dbquery.h"
 
+#include <array>
+
 namespace {
 
 QString termCaption(int termId)
@@ -16,7 +18,7 @@ QString termCaption(int termId)
     }
 }
 
-// A missing column leaves its grid column empty, as the grid shows fields by name.
+// A missing column leaves its grid column empty.
 QString cellText(const QVariantList &row, int column)
 {
     return column < 0 ? QString() : DbQuery::valueText(row.at(column));
@@ -101,13 +103,12 @@ void TermPager::readSubjects(int personId, const Term &term, TermSlot &slot)
 {
     m_transcript->open({personId, term.academicYear, term.termId});
     const QSqlRecord &columns = m_transcript->columns();
-    const int code = columns.indexOf(QStringLiteral("ReportSubjectCode"));
-    const int name = columns.indexOf(QStringLiteral("SubjectName"));
-    const int credits = columns.indexOf(QStringLiteral("CreditsHours"));
-    const int grade = columns.indexOf(QStringLiteral("GradeName"));
+    std::array<int, std::size(Statements::TranscriptColumns)> at{};
+    for (std::size_t i = 0; i < at.size(); ++i)
+        at[i] = columns.indexOf(QLatin1String(Statements::TranscriptColumns[i]));
     for (const QVariantList &row : m_transcript->rows())
-        slot.subjects.append({cellText(row, code), cellText(row, name), cellText(row, credits),
-                              cellText(row, grade)});
+        slot.subjects.append({cellText(row, at[0]), cellText(row, at[1]), cellText(row, at[2]),
+                              cellText(row, at[3])});
     m_transcript->close();
 }
 

@@ -35,6 +35,11 @@ void TestCommandLine::parse_data()
     QTest::newRow("short version") << QStringList{"-v"} << version << false << "";
     QTest::newRow("help wins over what follows")
         << QStringList{"--kiosk", "--help", "--bogus"} << help << true << "";
+    QTest::newRow("version wins over what follows")
+        << QStringList{"--version", "Config.ini"} << version << false << "";
+    QTest::newRow("help wins over the version") << QStringList{"-v", "-h"} << help << false << "";
+    QTest::newRow("kiosk twice") << QStringList{"--kiosk", "--kiosk"} << run << true << "";
+    QTest::newRow("short options run together") << QStringList{"-hv"} << help << false << "";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << refuse << false << "ไม่รู้จัก --bogus";
     QTest::newRow("unknown after kiosk")
         << QStringList{"--kiosk", "-kiosk"} << refuse << true << "ไม่รู้จัก -kiosk";

@@ -51,15 +51,21 @@ void TestSetAdminPin::storesAKeyThatVerifies_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("pin");
     QTest::addColumn<QByteArray>("config"); // what was there before; null for no file
-    QTest::newRow("one line, no file") << QByteArray("8642\n") << "8642" << QByteArray();
-    QTest::newRow("no line break at the end") << QByteArray("8642") << "8642" << QByteArray();
-    // Each row costs a full-strength derivation: the cases share rows.
+    QTest::addColumn<int>("iterations");    // 0: the program's default count
+    // A full-strength derivation takes seconds under the sanitizers: only the row about the
+    // default count pays for it, the others store the fewest rounds the format takes.
+    QTest::newRow("one line, no file, the default count")
+        << QByteArray("8642\n") << "8642" << QByteArray() << 0;
+    QTest::newRow("no line break at the end")
+        << QByteArray("8642") << "8642" << QByteArray() << AdminPin::MinIterations;
     QTest::newRow("Windows line end, only the first line counts")
-        << QByteArray("8642\r\n9999\r\n") << "8642" << QByteArray();
-    QTest::newRow("Thai, blanks kept") << QByteArray("รหัส ลับ\n") << "รหัส ลับ" << QByteArray();
+        << QByteArray("8642\r\n9999\r\n") << "8642" << QByteArray() << AdminPin::MinIterations;
+    QTest::newRow("Thai, blanks kept")
+        << QByteArray("รหัส ลับ\n") << "รหัส ลับ" << QByteArray() << AdminPin::MinIterations;
     QTest::newRow("replaces the old PIN, keeps the rest")
         << QByteArray("8642\n") << "8642"
-        << QByteArray("[Database]\r\nProvider=MSSQL\r\n[Kiosk]\r\nAdmin PIN=old\r\nEnabled=1\r\n");
+        << QByteArray("[Database]\r\nProvider=MSSQL\r\n[Kiosk]\r\nAdmin PIN=old\r\nEnabled=1\r\n")
+        << AdminPin::MinIterations;
 }
 
 void TestSetAdminPin::storesAKeyThatVerifies()
@@ -67,6 +73,7 @@ void TestSetAdminPin::storesAKeyThatVerifies()
     QFETCH(QByteArray, input);
     QFETCH(QString, pin);
     QFETCH(QByteArray, config);
+    QFETCH(int, iterations);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
     if (!config.isNull()) {
@@ -74,12 +81,16 @@ void TestSetAdminPin::storesAKeyThatVerifies()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(config);
     }
-    const Run result = run(dir.path(), input);
+    const QStringList count =
+        iterations ? QStringList{QStringLiteral("--pin-iterations"), QString::number(iterations)}
+                   : QStringList();
+    const Run result = run(dir.path(), input, count);
     QVERIFY2(result.exitCode == 0, result.err);
     QVERIFY(result.out.contains("[Kiosk] Admin PIN"));
 
     const DisplaySettings settings = DisplaySettings::read(path);
-    QVERIFY(settings.kioskAdminPin.startsWith(QLatin1String("pbkdf2-sha256$")));
+    const int stored = iterations ? iterations : AdminPin::Iterations;
+    QVERIFY(settings.kioskAdminPin.startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(stored)));
     QVERIFY(AdminPin::verify(pin, settings.kioskAdminPin));
     QVERIFY(!AdminPin::verify(pin + QLatin1Char('0'), settings.kioskAdminPin));
     QFile file(path);
@@ -101,14 +112,19 @@ void TestSetAdminPin::storesAKeyThatVerifies()
 void TestSetAdminPin::refusesAndKeepsTheOldPin_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::newRow("nothing") << QByteArray();
-    QTest::newRow("an empty line") << QByteArray("\n8642\n");
-    QTest::newRow("too short") << QByteArray("864\n");
+    QTest::addColumn<QString>("iterations"); // empty: not given
+    QTest::newRow("nothing") << QByteArray() << QString();
+    QTest::newRow("an empty line") << QByteArray("\n8642\n") << QString();
+    QTest::newRow("too short") << QByteArray("864\n") << QString();
+    QTest::newRow("fewer rounds than the format takes") << QByteArray("8642\n") << "999";
+    QTest::newRow("more rounds than the default") << QByteArray("8642\n") << "600001";
+    QTest::newRow("rounds not a number") << QByteArray("8642\n") << "many";
 }
 
 void TestSetAdminPin::refusesAndKeepsTheOldPin()
 {
     QFETCH(QByteArray, input);
+    QFETCH(QString, iterations);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
     const QByteArray before =
@@ -118,9 +134,15 @@ void TestSetAdminPin::refusesAndKeepsTheOldPin()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
     }
-    const Run result = run(dir.path(), input);
+    const QStringList count = iterations.isEmpty()
+                                  ? QStringList()
+                                  : QStringList{QStringLiteral("--pin-iterations"), iterations};
+    const Run result = run(dir.path(), input, count);
     QCOMPARE(result.exitCode, 2);
-    QVERIFY(result.err.contains("ไม่ได้เปลี่ยน PIN"));
+    if (iterations.isEmpty())
+        QVERIFY(result.err.contains("ไม่ได้เปลี่ยน PIN"));
+    else
+        QVERIFY(result.err.contains("--pin-iterations"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);

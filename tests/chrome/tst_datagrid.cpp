@@ -72,27 +72,44 @@ void applyTestStyles(DataGrid &grid)
                    style(InactiveBackground, InactiveText), style(EmptyBackground, EmptyText));
 }
 
-const QList<DataGrid::Column> TranscriptColumns{
-    {QStringLiteral("Code"), QStringLiteral("ReportSubjectCode"), Qt::AlignHCenter, 50},
-    {QStringLiteral("Subject"), QStringLiteral("SubjectName"), Qt::AlignLeft, 241},
-    {QStringLiteral("Credits"), QStringLiteral("CreditsHours"), Qt::AlignHCenter, 51},
-    {QStringLiteral("Grade"), QStringLiteral("GradeName"), Qt::AlignHCenter, 37},
+struct TestColumn
+{
+    const char *caption;
+    Qt::Alignment alignment;
+    int designWidth;
 };
 
-// The fields in another order and spelling than the grid's columns, plus one it does not show.
-std::unique_ptr<QStandardItemModel> transcriptModel(int rows)
+const QList<TestColumn> TranscriptColumns{
+    {"Code", Qt::AlignHCenter, 50},
+    {"Subject", Qt::AlignLeft, 241},
+    {"Credits", Qt::AlignHCenter, 51},
+    {"Grade", Qt::AlignHCenter, 37},
+};
+
+// A transcript as a model that says how its columns look, as the results screen's model does.
+std::unique_ptr<QStandardItemModel>
+transcriptModel(int rows, const QList<TestColumn> &columns = TranscriptColumns)
 {
-    auto model = std::make_unique<QStandardItemModel>(0, 5);
-    model->setHorizontalHeaderLabels(
-        {QStringLiteral("GRADENAME"), QStringLiteral("StudentID"), QStringLiteral("subjectname"),
-         QStringLiteral("ReportSubjectCode"), QStringLiteral("CreditsHours")});
+    auto model = std::make_unique<QStandardItemModel>(0, int(columns.size()));
+    for (int column = 0; column < columns.size(); ++column) {
+        const TestColumn &look = columns.at(column);
+        auto *header = new QStandardItem(QString::fromUtf8(look.caption));
+        header->setTextAlignment(Qt::AlignCenter);
+        if (look.designWidth > 0)
+            header->setSizeHint(QSize(look.designWidth, 0));
+        model->setHorizontalHeaderItem(column, header);
+    }
     for (int row = 0; row < rows; ++row) {
         const QString n = QString::number(row);
-        model->appendRow({new QStandardItem(QStringLiteral("G") + n),
-                          new QStandardItem(QStringLiteral("S") + n),
-                          new QStandardItem(QStringLiteral("Subject ") + n),
-                          new QStandardItem(QStringLiteral("C") + n),
-                          new QStandardItem(QStringLiteral("1.") + n)});
+        const QStringList texts{QStringLiteral("C") + n, QStringLiteral("Subject ") + n,
+                                QStringLiteral("1.") + n, QStringLiteral("G") + n};
+        QList<QStandardItem *> items;
+        for (int column = 0; column < columns.size(); ++column) {
+            auto *item = new QStandardItem(texts.value(column));
+            item->setTextAlignment(columns.at(column).alignment | Qt::AlignVCenter);
+            items << item;
+        }
+        model->appendRow(items);
     }
     return model;
 }
@@ -167,12 +184,14 @@ private slots:
     void selectionDependsOnFocus();
     void emptyGridSaysSo_data();
     void emptyGridSaysSo();
-    void mapsFieldsByName();
-    void followsSourceChanges();
-    void forgetsDestroyedSource();
+    void showsTheModelsCaptionsAndAlignment();
+    void designWidthsFromTheModel_data();
+    void designWidthsFromTheModel();
+    void followsModelChanges();
+    void forgetsDestroyedModel();
     void tabSkipsGridButClickFocuses();
-    void convertsWindowsColours_data();
-    void convertsWindowsColours();
+    void skinColoursAreTheDesigns_data();
+    void skinColoursAreTheDesigns();
 
 private:
     std::unique_ptr<QWidget> m_window;
@@ -189,7 +208,6 @@ void TestDataGrid::init()
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = new DataGrid;
     layout->addWidget(m_grid);
-    m_grid->setColumns(TranscriptColumns);
     applyTestStyles(*m_grid);
 }
 
@@ -203,7 +221,7 @@ void TestDataGrid::cleanup()
 void TestDataGrid::showGrid(int rows, QSize size)
 {
     m_source = transcriptModel(rows);
-    m_grid->setSourceModel(m_source.get());
+    m_grid->setModel(m_source.get());
     m_window->resize(size);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -211,6 +229,8 @@ void TestDataGrid::showGrid(int rows, QSize size)
 
 void TestDataGrid::isReadOnlyWholeRowGrid()
 {
+    m_source = transcriptModel(1);
+    m_grid->setModel(m_source.get());
     QCOMPARE(m_grid->frameShape(), QFrame::NoFrame);
     QVERIFY(!m_grid->showGrid());
     QVERIFY(m_grid->verticalHeader()->isHidden());
@@ -397,8 +417,8 @@ void TestDataGrid::selectionDependsOnFocus()
 void TestDataGrid::emptyGridSaysSo_data()
 {
     QTest::addColumn<int>("rows");
-    QTest::addColumn<bool>("withSource");
-    QTest::newRow("no source") << 0 << false;
+    QTest::addColumn<bool>("withSource"); // a model at all
+    QTest::newRow("no model") << 0 << false;
     QTest::newRow("no rows") << 0 << true;
     QTest::newRow("one row") << 1 << true;
 }
@@ -409,7 +429,7 @@ void TestDataGrid::emptyGridSaysSo()
     QFETCH(bool, withSource);
     showGrid(rows);
     if (!withSource)
-        m_grid->setSourceModel(nullptr);
+        m_grid->setModel(nullptr);
     const QImage image = grabbed(*m_grid);
     const QRect empty(0, 19 + rows * m_grid->rowHeight(0), m_grid->width(), 40);
     const int ink = countPixels(image, image.rect(), EmptyText);
@@ -427,71 +447,112 @@ void TestDataGrid::emptyGridSaysSo()
     QCOMPARE(DataGrid::emptyText(), QStringLiteral("<No data to display>"));
 }
 
-void TestDataGrid::mapsFieldsByName()
+// Captions, their alignment and each cell's alignment come from the model.
+void TestDataGrid::showsTheModelsCaptionsAndAlignment()
 {
     showGrid(2);
-    const QAbstractItemModel *model = m_grid->model();
-    QCOMPARE(model->columnCount(), 4);
-    QCOMPARE(model->rowCount(), 2);
-    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Subject"));
-    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("C0"));
-    QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("Subject 1"));
-    QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("1.1"));
-    QCOMPARE(model->index(1, 3).data().toString(), QStringLiteral("G1"));
-    QCOMPARE(model->index(0, 1).data(Qt::TextAlignmentRole).toInt(),
-             int(Qt::AlignLeft | Qt::AlignVCenter));
-    QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+    QCOMPARE(m_grid->model(), m_source.get());
+    QCOMPARE(m_grid->horizontalHeader()->count(), 4);
+    QImage image = grabbed(*m_grid);
+    const auto inkIn = [&](const QImage &picture, int column, int row, bool leftHalf) {
+        const int left = m_grid->columnViewportPosition(column);
+        const int width = m_grid->columnWidth(column);
+        const QRect band =
+            row < 0 ? QRect(left, 0, width, 19)
+                    : QRect(left, rowBand(*m_grid, row).top(), width, m_grid->rowHeight(row));
+        const QRect half =
+            leftHalf ? QRect(band.left(), band.top(), width / 2, band.height())
+                     : QRect(band.left() + width / 2, band.top(), width - width / 2, band.height());
+        const QColor ink = row < 0 ? HeaderText : (row % 2 == 0 ? EvenText : OddText);
+        return countPixels(picture, half, ink);
+    };
+    // The left-aligned subject name stays in the left half of its wide column; the centred
+    // code has ink on both sides of its middle.
+    QVERIFY(inkIn(image, 1, 0, true) > 0);
+    QCOMPARE(inkIn(image, 1, 0, false), 0);
+    QVERIFY(inkIn(image, 0, 0, true) > 0 && inkIn(image, 0, 0, false) > 0);
 
-    auto columns = TranscriptColumns;
-    columns.append({QStringLiteral("Missing"), QStringLiteral("NoSuchField"), Qt::AlignLeft, 20});
-    m_grid->setColumns(columns);
-    QCOMPARE(model->columnCount(), 5);
-    QVERIFY(model->index(0, 4).data().toString().isEmpty());
-    QCOMPARE(model->index(0, 3).data().toString(), QStringLiteral("G0"));
-    QCOMPARE(m_grid->columns().size(), 5);
+    // A caption the model aligns left is drawn on the left; the caption text is the model's.
+    m_source->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    image = grabbed(*m_grid);
+    QVERIFY(inkIn(image, 1, -1, true) > 0);
+    QCOMPARE(inkIn(image, 1, -1, false), 0);
+    const int before = countPixels(image, QRect(0, 0, m_grid->width(), 19), HeaderText);
+    m_source->horizontalHeaderItem(1)->setText(QString());
+    image = grabbed(*m_grid);
+    QVERIFY(countPixels(image, QRect(0, 0, m_grid->width(), 19), HeaderText) < before);
+    QCOMPARE(inkIn(image, 1, -1, true), 0);
 }
 
-void TestDataGrid::followsSourceChanges()
+// Design widths are the header size hints; a model without them gets equal columns, and a model
+// with more columns shows them all.
+void TestDataGrid::designWidthsFromTheModel_data()
+{
+    QTest::addColumn<QList<int>>("designs");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("the transcript's") << QList<int>{50, 241, 51, 37} << QList<int>{50, 241, 51, 37};
+    QTest::newRow("none") << QList<int>{0, 0, 0, 0} << QList<int>{95, 95, 94, 95};
+    QTest::newRow("a fifth column")
+        << QList<int>{50, 241, 51, 37, 379} << QList<int>{25, 121, 25, 19, 189};
+}
+
+void TestDataGrid::designWidthsFromTheModel()
+{
+    QFETCH(QList<int>, designs);
+    QFETCH(QList<int>, expected);
+    QList<TestColumn> columns;
+    for (int i = 0; i < designs.size(); ++i)
+        columns.append({"X", Qt::AlignLeft, designs.at(i)});
+    m_source = transcriptModel(2, columns);
+    m_grid->setModel(m_source.get());
+    m_window->resize(379, 200);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(columnWidths(*m_grid), expected);
+    QCOMPARE(sum(columnWidths(*m_grid)), 379);
+}
+
+void TestDataGrid::followsModelChanges()
 {
     showGrid(2);
-    const QAbstractItemModel *model = m_grid->model();
-    m_source->clear();
-    QCOMPARE(model->rowCount(), 0);
+    m_source->setRowCount(0);
+    QCOMPARE(m_grid->model()->rowCount(), 0);
 
-    m_source->setHorizontalHeaderLabels(
-        {QStringLiteral("GradeName"), QStringLiteral("ReportSubjectCode")});
     for (int row = 0; row < 3; ++row)
-        m_source->appendRow({new QStandardItem(QStringLiteral("A%1").arg(row)),
-                             new QStandardItem(QStringLiteral("X%1").arg(row))});
-    QCOMPARE(model->rowCount(), 3);
-    QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("X2"));
-    QCOMPARE(model->index(2, 3).data().toString(), QStringLiteral("A2"));
-    QVERIFY(model->index(2, 1).data().toString().isEmpty());
+        m_source->appendRow({new QStandardItem(QStringLiteral("X%1").arg(row))});
+    QCOMPARE(m_grid->rowHeight(2), m_grid->naturalRowHeight());
 
-    m_source->insertRow(
-        0, {new QStandardItem(QStringLiteral("A-")), new QStandardItem(QStringLiteral("X-"))});
-    QCOMPARE(model->rowCount(), 4);
-    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("X-"));
+    m_source->insertRow(0, {new QStandardItem(QStringLiteral("X-"))});
+    QCOMPARE(m_grid->model()->rowCount(), 4);
+    QCOMPARE(m_grid->rowHeight(3), m_grid->naturalRowHeight());
 
-    m_source->item(1, 1)->setText(QStringLiteral("changed"));
-    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("changed"));
-
-    m_source->removeRows(0, 2);
-    QCOMPARE(model->rowCount(), 2);
-    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("X1"));
+    // Many rows share the height at once, and fewer get their natural height back.
+    for (int row = 0; row < 60; ++row)
+        m_source->appendRow({new QStandardItem(QStringLiteral("Y%1").arg(row))});
+    QVERIFY(m_grid->rowHeight(0) < m_grid->naturalRowHeight());
+    m_source->removeRows(2, 60);
+    QCOMPARE(m_grid->model()->rowCount(), 4);
+    QCOMPARE(m_grid->rowHeight(0), m_grid->naturalRowHeight());
 
     m_source->setRowCount(0);
-    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(m_grid->model()->rowCount(), 0);
     QTRY_COMPARE(columnWidths(*m_grid), (QList<int>{50, 241, 51, 37}));
+
+    // Another model: the old one no longer moves the grid.
+    auto other = transcriptModel(1);
+    m_grid->setModel(other.get());
+    for (int row = 0; row < 60; ++row)
+        m_source->appendRow({new QStandardItem(QStringLiteral("Z%1").arg(row))});
+    QCOMPARE(m_grid->rowHeight(0), m_grid->naturalRowHeight());
+    m_grid->setModel(m_source.get());
 }
 
-void TestDataGrid::forgetsDestroyedSource()
+void TestDataGrid::forgetsDestroyedModel()
 {
     showGrid(2);
     QCOMPARE(m_grid->model()->rowCount(), 2);
     m_source.reset();
-    QCOMPARE(m_grid->model()->rowCount(), 0);
-    QCOMPARE(m_grid->sourceModel(), nullptr);
+    QCOMPARE(m_grid->model(), nullptr);
     QVERIFY(!grabbed(*m_grid).isNull());
 }
 
@@ -520,25 +581,26 @@ void TestDataGrid::tabSkipsGridButClickFocuses()
     QCOMPARE(m_grid->selectionModel()->selectedRows().constFirst().row(), 1);
 }
 
-void TestDataGrid::convertsWindowsColours_data()
+// The skin's colours are the design's Windows colour values, 0x00BBGGRR.
+void TestDataGrid::skinColoursAreTheDesigns_data()
 {
+    QTest::addColumn<QColor>("colour");
     QTest::addColumn<int>("tcolor");
-    QTest::addColumn<QColor>("expected");
-    QTest::newRow("red") << 0x0000FF << QColor(255, 0, 0);
-    QTest::newRow("blue") << 0xFF0000 << QColor(0, 0, 255);
-    QTest::newRow("header background") << 1051659 << QColor(0x0B, 0x0C, 0x10);
-    QTest::newRow("header text") << 4902399 << QColor(0xFF, 0xCD, 0x4A);
-    QTest::newRow("selection") << 9295359 << QColor(0xFF, 0xD5, 0x8D);
-    QTest::newRow("odd text") << 12910591 << QColor(0xFF, 0xFF, 0xC4);
-    QTest::newRow("system colour") << int(0xFF00000F) << QColor();
-    QTest::newRow("none") << 0x1FFFFFFF << QColor();
+    QTest::newRow("header background") << SkinColours::GridHeaderBackground << 1051659;
+    QTest::newRow("header text") << SkinColours::GridHeaderText << 4902399;
+    QTest::newRow("selection") << SkinColours::GridSelectionBackground << 9295359;
+    QTest::newRow("selection text") << SkinColours::GridSelectionText << 0;
+    QTest::newRow("even rows") << SkinColours::GridEvenBackground << 2959398;
+    QTest::newRow("even text") << SkinColours::GridEvenText << 0xFFFFFF;
+    QTest::newRow("odd rows") << SkinColours::GridOddBackground << 1512210;
+    QTest::newRow("odd text") << SkinColours::GridOddText << 12910591;
 }
 
-void TestDataGrid::convertsWindowsColours()
+void TestDataGrid::skinColoursAreTheDesigns()
 {
+    QFETCH(QColor, colour);
     QFETCH(int, tcolor);
-    QFETCH(QColor, expected);
-    QCOMPARE(fromTColor(tcolor), expected);
+    QCOMPARE(colour, QColor(tcolor & 0xFF, tcolor >> 8 & 0xFF, tcolor >> 16 & 0xFF));
 }
 
 QTEST_MAIN(TestDataGrid)

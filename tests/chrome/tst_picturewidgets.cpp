@@ -5,6 +5,8 @@
 #include "chrome/titledrag.h"
 
 #include <QAccessible>
+#include <QButtonGroup>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -149,9 +151,12 @@ private slots:
     void buttonShowsDownPictureWhilePressed();
     void buttonKeyColourIsTransparent();
     void buttonGroupReleasesOthers();
-    void buttonOutsideGroupIsNeverDown();
-    void buttonStaysDownWithoutAllowAllUp();
+    void buttonNotCheckableIsNeverDown();
+    void groupLetsAllButtonsUp_data();
+    void groupLetsAllButtonsUp();
     void buttonClickTogglesInGroup();
+    void arrowKeysClickNothing_data();
+    void arrowKeysClickNothing();
     void roundedShapeIsExact_data();
     void roundedShapeIsExact();
     void roundedShapeLiteral();
@@ -269,16 +274,15 @@ void TestPictureWidgets::buttonShowsUpAndDownPictures()
     button.resize(6, 4);
     button.setPicture(solid(QSize(6, 4), Red));
     button.setPictureDown(solid(QSize(6, 4), Blue));
-    button.setGroupIndex(1);
-    button.setAllowAllUp(true);
+    button.setCheckable(true);
     QCOMPARE(extentOf(grabbed(button), Red).count, 24);
 
-    button.setDown(true);
-    QVERIFY(button.isDown());
+    button.setChecked(true);
+    QVERIFY(button.isChecked());
     QCOMPARE(extentOf(grabbed(button), Blue).count, 24);
 
-    button.setDown(false);
-    QVERIFY(!button.isDown());
+    button.release();
+    QVERIFY(!button.isChecked());
     QCOMPARE(extentOf(grabbed(button), Red).count, 24);
 }
 
@@ -297,6 +301,7 @@ void TestPictureWidgets::buttonShowsDownPictureWhilePressed()
     sendMouse(button, QEvent::MouseButtonRelease, QPoint(3, 2));
     QCOMPARE(clicked.count(), 1);
     QVERIFY(!button.isDown());
+    QVERIFY(!button.isChecked());
     QCOMPARE(extentOf(grabbed(button), Red).count, 24);
 
     // Released away from the button: no click.
@@ -327,14 +332,14 @@ void TestPictureWidgets::buttonKeyColourIsTransparent()
     button.setPicture(keyedPicture(Red));
     button.setPictureDown(keyedPicture(Blue));
     button.setKeyColor(Olive);
-    button.setGroupIndex(3);
+    button.setCheckable(true);
 
     QImage image = grabbed(parent);
     QCOMPARE(extentOf(image, Green).bounds, QRect(0, 0, 2, 4));
     QCOMPARE(extentOf(image, Red).bounds, QRect(2, 0, 4, 4));
     QCOMPARE(extentOf(image, Olive).count, 0);
 
-    button.setDown(true);
+    button.setChecked(true);
     image = grabbed(parent);
     QCOMPARE(extentOf(image, Green).bounds, QRect(0, 0, 2, 4));
     QCOMPARE(extentOf(image, Blue).bounds, QRect(2, 0, 4, 4));
@@ -351,46 +356,68 @@ void TestPictureWidgets::buttonGroupReleasesOthers()
     PictureButton b(&first);
     PictureButton otherGroup(&first);
     PictureButton otherParent(&second);
-    for (PictureButton *button : {&a, &b, &otherParent})
-        button->setGroupIndex(1);
-    otherGroup.setGroupIndex(2);
+    for (PictureButton *button : {&a, &b, &otherGroup, &otherParent})
+        button->setCheckable(true);
+    QObject groups;
+    PictureButton::newGroup(&groups, {&a, &b});
+    PictureButton::newGroup(&groups, {&otherGroup});
+    PictureButton::newGroup(&groups, {&otherParent});
 
-    a.setDown(true);
-    otherGroup.setDown(true);
-    otherParent.setDown(true);
-    QVERIFY(a.isDown());
+    a.setChecked(true);
+    otherGroup.setChecked(true);
+    otherParent.setChecked(true);
+    QVERIFY(a.isChecked());
 
-    b.setDown(true);
-    QVERIFY(b.isDown());
-    QVERIFY(!a.isDown());
-    QVERIFY(otherGroup.isDown());
-    QVERIFY(otherParent.isDown());
+    b.setChecked(true);
+    QVERIFY(b.isChecked());
+    QVERIFY(!a.isChecked());
+    QVERIFY(otherGroup.isChecked());
+    QVERIFY(otherParent.isChecked());
 }
 
-void TestPictureWidgets::buttonOutsideGroupIsNeverDown()
+void TestPictureWidgets::buttonNotCheckableIsNeverDown()
 {
     PictureButton button;
-    QCOMPARE(button.groupIndex(), 0);
-    button.setDown(true);
-    QVERIFY(!button.isDown());
+    QVERIFY(!button.isCheckable());
+    button.setChecked(true);
+    QVERIFY(!button.isChecked());
+    click(button, QPoint(0, 0));
+    QVERIFY(!button.isChecked());
 
-    button.setGroupIndex(4);
-    button.setDown(true);
-    QVERIFY(button.isDown());
-    button.setGroupIndex(0);
-    QVERIFY(!button.isDown());
+    button.setCheckable(true);
+    button.setChecked(true);
+    QVERIFY(button.isChecked());
+    button.setCheckable(false);
+    QVERIFY(!button.isChecked());
 }
 
-void TestPictureWidgets::buttonStaysDownWithoutAllowAllUp()
+// The skin's groups let all buttons up, and so does release() in Qt's exclusive group, which
+// would keep its checked button down.
+void TestPictureWidgets::groupLetsAllButtonsUp_data()
 {
-    PictureButton button;
-    button.setGroupIndex(1);
-    button.setDown(true);
-    button.setDown(false);
-    QVERIFY(button.isDown());
-    button.setAllowAllUp(true);
-    button.setDown(false);
-    QVERIFY(!button.isDown());
+    QTest::addColumn<bool>("exclusive");
+    QTest::newRow("the skin's group") << false;
+    QTest::newRow("an exclusive group") << true;
+}
+
+void TestPictureWidgets::groupLetsAllButtonsUp()
+{
+    QFETCH(bool, exclusive);
+    QWidget parent;
+    PictureButton a(&parent);
+    PictureButton b(&parent);
+    a.setCheckable(true);
+    b.setCheckable(true);
+    QButtonGroup *group = PictureButton::newGroup(&parent, {&a, &b});
+    group->setExclusive(exclusive);
+    a.setChecked(true);
+    b.setChecked(true);
+    QVERIFY(!a.isChecked());
+    b.release();
+    QVERIFY(!a.isChecked());
+    QVERIFY(!b.isChecked());
+    QCOMPARE(group->exclusive(), exclusive);
+    QCOMPARE(group->checkedButton(), nullptr);
 }
 
 void TestPictureWidgets::buttonClickTogglesInGroup()
@@ -400,19 +427,59 @@ void TestPictureWidgets::buttonClickTogglesInGroup()
     PictureButton b(&parent);
     for (PictureButton *button : {&a, &b}) {
         button->setGeometry(0, 0, 10, 10);
-        button->setGroupIndex(1);
+        button->setCheckable(true);
     }
+    PictureButton::newGroup(&parent, {&a, &b});
     click(a, QPoint(5, 5));
-    QVERIFY(a.isDown());
-    click(a, QPoint(5, 5));
-    QVERIFY(a.isDown());
+    QVERIFY(a.isChecked());
     click(b, QPoint(5, 5));
-    QVERIFY(b.isDown());
-    QVERIFY(!a.isDown());
+    QVERIFY(b.isChecked());
+    QVERIFY(!a.isChecked());
+    click(b, QPoint(5, 5));
+    QVERIFY(!b.isChecked());
+    QVERIFY(!a.isChecked());
+}
 
-    b.setAllowAllUp(true);
-    click(b, QPoint(5, 5));
-    QVERIFY(!b.isDown());
+// An arrow key on a focused button of a group neither moves the focus nor clicks the other one.
+void TestPictureWidgets::arrowKeysClickNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("left") << int(Qt::Key_Left);
+    QTest::newRow("right") << int(Qt::Key_Right);
+    QTest::newRow("up") << int(Qt::Key_Up);
+    QTest::newRow("down") << int(Qt::Key_Down);
+}
+
+void TestPictureWidgets::arrowKeysClickNothing()
+{
+    QFETCH(int, key);
+    QWidget window;
+    PictureButton ok(&window);
+    PictureButton cancel(&window);
+    for (PictureButton *button : {&ok, &cancel}) {
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+    PictureButton::newGroup(&window, {&ok, &cancel});
+    ok.setGeometry(0, 0, 10, 10);
+    cancel.setGeometry(20, 0, 10, 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ok.setFocus();
+    QTRY_VERIFY(ok.hasFocus());
+    ok.setChecked(true);
+    QSignalSpy okClicked(&ok, &PictureButton::clicked);
+    QSignalSpy cancelClicked(&cancel, &PictureButton::clicked);
+    QTest::keyClick(&ok, Qt::Key(key));
+    QVERIFY(ok.hasFocus());
+    QCOMPARE(okClicked.count(), 0);
+    QCOMPARE(cancelClicked.count(), 0);
+    QVERIFY(ok.isChecked());
+
+    QTest::keyClick(&ok, Qt::Key_Space);
+    QCOMPARE(okClicked.count(), 1);
 }
 
 void TestPictureWidgets::roundedShapeIsExact_data()
@@ -548,24 +615,29 @@ void TestPictureWidgets::buttonDownWhileHovered()
     QWidget parent;
     PictureButton hovered(&parent);
     PictureButton plain(&parent);
-    for (PictureButton *button : {&hovered, &plain}) {
-        button->setGroupIndex(1);
-        button->setAllowAllUp(true);
-    }
+    for (PictureButton *button : {&hovered, &plain})
+        button->setCheckable(true);
+    PictureButton::newGroup(&parent, {&hovered, &plain});
     hovered.setDownWhileHovered(true);
     QVERIFY(hovered.isDownWhileHovered());
     QVERIFY(!plain.isDownWhileHovered());
 
     sendEnter(hovered);
-    QVERIFY(hovered.isDown());
+    QVERIFY(hovered.isChecked());
     sendLeave(hovered);
-    QVERIFY(!hovered.isDown());
+    QVERIFY(!hovered.isChecked());
     sendEnter(plain);
-    QVERIFY(!plain.isDown());
+    QVERIFY(!plain.isChecked());
 
     hovered.setDownWhileHovered(false);
     sendEnter(hovered);
-    QVERIFY(!hovered.isDown());
+    QVERIFY(!hovered.isChecked());
+
+    // A button the skin cannot hold down shows nothing on hover.
+    PictureButton unheld(&parent);
+    unheld.setDownWhileHovered(true);
+    sendEnter(unheld);
+    QVERIFY(!unheld.isChecked());
 }
 
 void TestPictureWidgets::labelDragsItsWindow()

@@ -155,7 +155,7 @@ QString foreverStatement(SqlDialect)
 
 void configureSqlServer(DbConnection &connection, const QString &server, const QString &password)
 {
-    connection.setProviderName(DbConnection::SqlServerProvider);
+    connection.setProvider(DbConnection::Provider::SqlServer);
     connection.setOdbcDriver(QStringLiteral("FreeTDS"));
     connection.setServer(server);
     connection.setDatabaseName(QStringLiteral("QUIMA"));
@@ -298,7 +298,7 @@ void TestDbConnection::sqliteFileOpensWithEmbeddedEngine()
     QVERIFY(QFile::rename(fixture.databasePath(), path));
 
     DbConnection connection;
-    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setProvider(DbConnection::Provider::DatabaseFile);
     connection.setDatabaseName(path);
     connection.open();
     QVERIFY(connection.isConnected());
@@ -327,7 +327,7 @@ void TestDbConnection::otherAccessFiles()
         file.write(content);
     }
     DbConnection connection;
-    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setProvider(DbConnection::Provider::DatabaseFile);
     connection.setDatabaseName(path);
     connection.setPassword(QStringLiteral("Sekret84"));
 
@@ -366,7 +366,7 @@ void TestDbConnection::irregularDatabaseFiles()
     if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
     DbConnection connection;
-    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setProvider(DbConnection::Provider::DatabaseFile);
     connection.setDatabaseName(path);
 
     const Watchdog watchdog("opening a database file that is no regular file");
@@ -515,7 +515,7 @@ void TestDbConnection::sqliteStatementTimesOut()
         "SELECT x FROM c WHERE x < 0")});
     QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
     DbConnection connection;
-    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setProvider(DbConnection::Provider::DatabaseFile);
     connection.setDatabaseName(fixture.databasePath());
     connection.setStatementTimeoutSeconds(1);
     connection.open();
@@ -545,7 +545,7 @@ void TestDbConnection::replacedFileIsNoticed()
     SchoolFixture fixture({QStringLiteral("CREATE TABLE T (x)")});
     QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
     DbConnection connection;
-    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setProvider(DbConnection::Provider::DatabaseFile);
     connection.setDatabaseName(fixture.databasePath());
     connection.open();
     QVERIFY(!connection.fileReplaced());

@@ -95,7 +95,7 @@ void TestDbQuery::valueTextOfSqliteResults()
     QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 
     DbConnection connection;
-    connection.setProviderName(DbConnection::AccessProvider);
+    connection.setProvider(DbConnection::Provider::DatabaseFile);
     connection.setDatabaseName(path);
     try {
         connection.open();

@@ -110,15 +110,15 @@ private slots:
 void TestSchoolDatabase::applyConnectionSettings_data()
 {
     QTest::addColumn<QByteArray>("config"); // a null array: no Config.ini at all
-    QTest::addColumn<QString>("provider");
+    QTest::addColumn<DbConnection::Provider>("provider");
     QTest::addColumn<QString>("database"); // "@/" stands for the working directory
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("odbcDriver");
 
-    const QString access = DbConnection::AccessProvider;
-    const QString mssql = DbConnection::SqlServerProvider;
+    const auto access = DbConnection::Provider::DatabaseFile;
+    const auto mssql = DbConnection::Provider::SqlServer;
     QTest::newRow("no file") << QByteArray() << access << "@/QUIMADB.mdb"
                              << "(local)"
                              << "sa"
@@ -194,7 +194,7 @@ void TestSchoolDatabase::applyConnectionSettings_data()
 void TestSchoolDatabase::applyConnectionSettings()
 {
     QFETCH(QByteArray, config);
-    QFETCH(QString, provider);
+    QFETCH(DbConnection::Provider, provider);
     QFETCH(QString, database);
 
     SchoolFixture fixture;
@@ -205,7 +205,7 @@ void TestSchoolDatabase::applyConnectionSettings()
     database.replace(QLatin1String("@/"), created.schoolDb.appDir() + QDir::separator());
 
     QCOMPARE(created.schoolDb.appDir(), QDir::toNativeSeparators(QDir::currentPath()));
-    QCOMPARE(connection->providerName(), provider);
+    QCOMPARE(connection->provider(), provider);
     QCOMPARE(connection->databaseName(), database);
     QTEST(connection->server(), "server");
     QTEST(connection->username(), "username");
@@ -224,7 +224,7 @@ void TestSchoolDatabase::untouchedPropertiesSurvive()
     created.schoolDb.applyConnectionSettings();
 
     const DbConnection *connection = created.schoolDb.connection();
-    QCOMPARE(connection->providerName(), DbConnection::AccessProvider);
+    QCOMPARE(connection->provider(), DbConnection::Provider::DatabaseFile);
     QCOMPARE(connection->server(), QStringLiteral("srv"));
     QCOMPARE(connection->username(), QStringLiteral("u"));
     QCOMPARE(connection->password(), QStringLiteral("pym84"));

@@ -166,7 +166,7 @@ DbConnection &TestStatements::connection(const QString &engine)
                                .arg(DbConnection::odbcValue(m_path)),
                            SqlDialect::Sqlite);
         } else {
-            slot->setProviderName(DbConnection::AccessProvider);
+            slot->setProvider(DbConnection::Provider::DatabaseFile);
             slot->setDatabaseName(m_path);
             slot->open();
         }
@@ -295,7 +295,7 @@ void TestStatements::updatesRowsLikeTheFirst()
     const QString path = m_dir.filePath(QStringLiteral("params-%1.sqlite").arg(engine));
     QFile::remove(path);
     DbConnection db;
-    db.setProviderName(DbConnection::AccessProvider);
+    db.setProvider(DbConnection::Provider::DatabaseFile);
     db.setDatabaseName(path);
     {
         QSqlDatabase setup = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "setup");

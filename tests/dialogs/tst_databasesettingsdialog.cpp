@@ -514,11 +514,11 @@ void TestDbConfig::hoverAndKeys()
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(ok, &enter);
         QApplication::sendEvent(cancel, &enter);
-        QVERIFY(cancel->isDown());
-        QVERIFY(!ok->isDown());
+        QVERIFY(cancel->isChecked());
+        QVERIFY(!ok->isChecked());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(cancel, &leave);
-        QVERIFY(!cancel->isDown());
+        QVERIFY(!cancel->isChecked());
         // No key closes the dialog.
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTest::keyClick(dialog, Qt::Key_Return);

@@ -233,15 +233,15 @@ void TestMainScreen::hoverShowsOnlyOneButtonDown()
     auto *max = child<PictureButton>("BtnMax");
     QEnterEvent enterMenu(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
     QApplication::sendEvent(menu, &enterMenu);
-    QVERIFY(menu->isDown());
+    QVERIFY(menu->isChecked());
     // Straight onto the neighbour: its enter can arrive before the old button's leave.
     QEnterEvent enterMax(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
     QApplication::sendEvent(max, &enterMax);
-    QVERIFY(max->isDown());
-    QVERIFY(!menu->isDown());
+    QVERIFY(max->isChecked());
+    QVERIFY(!menu->isChecked());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(max, &leave);
-    QVERIFY(!max->isDown());
+    QVERIFY(!max->isChecked());
 }
 
 void TestMainScreen::closeEndsTheProgram()

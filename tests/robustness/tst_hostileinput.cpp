@@ -11,8 +11,9 @@ namespace {
 
 const QChar Enter(13);
 constexpr qsizetype Megabyte = 1024 * 1024;
-// Chunks of this many characters go in one key event each, as an input method commits text.
-constexpr qsizetype Chunk = 4096;
+// Chunks of this many characters go in one key event each, as an input method commits text;
+// every character of a chunk takes the same path as a key of its own.
+constexpr qsizetype Chunk = 64 * 1024;
 
 QString described(const QStringList &messages)
 {

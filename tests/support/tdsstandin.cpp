@@ -143,7 +143,7 @@ void TdsStandIn::writeConfig(const QString &dir) const
 
 void TdsStandIn::configure(DbConnection &connection) const
 {
-    connection.setProviderName(DbConnection::SqlServerProvider);
+    connection.setProvider(DbConnection::Provider::SqlServer);
     connection.setOdbcDriver(Driver);
     connection.setServer(server());
     connection.setDatabaseName(DatabaseName);
