@@ -134,8 +134,10 @@ void DatabaseRetry::waitAgain(const QString &failure)
 QString DatabaseRetry::probeDatabase(const QString &appDir)
 {
     const DisplaySettings settings = readSettings(appDir);
+    // The display's own bounds: its login limit, and Statement Timeout for the statements Qt
+    // runs right after the login.
     DbConnection connection;
-    connection.setTimeoutSeconds(settings.statementTimeoutSeconds);
+    connection.setStatementTimeoutSeconds(settings.statementTimeoutSeconds);
     if (settings.usesDatabaseFile()) {
         const QString file = SchoolDatabase::resolveDatabaseFile(appDir, settings.databaseFile);
         if (!QFileInfo::exists(file))

@@ -236,6 +236,8 @@ QString DatabaseDoctor::openDatabase()
 void DatabaseDoctor::add(const QString &id, Status status, const QString &text)
 {
     m_lines.append({id, status, text});
+    if (m_sink)
+        m_sink(m_lines.constLast());
 }
 
 bool DatabaseDoctor::failed(const QString &id) const
