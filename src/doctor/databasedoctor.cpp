@@ -346,8 +346,10 @@ void DatabaseDoctor::checkConnection(const QString &failure)
 
 void DatabaseDoctor::checkStatements()
 {
-    for (const StatementCheck &check : statementChecks())
-        m_lines.append(statementLine(connection(), check));
+    for (const StatementCheck &check : statementChecks()) {
+        const Line line = statementLine(connection(), check);
+        add(line.id, line.status, line.text);
+    }
 }
 
 void DatabaseDoctor::checkSchool()
