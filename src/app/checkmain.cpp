@@ -125,9 +125,9 @@ int check(const QString &code)
 {
     DatabaseDoctor doctor;
     doctor.setStudentCode(code);
+    doctor.setLineSink(
+        [](const DatabaseDoctor::Line &line) { print(stdout, DatabaseDoctor::formatted(line)); });
     const QList<DatabaseDoctor::Line> lines = doctor.run();
-    for (const DatabaseDoctor::Line &line : lines)
-        print(stdout, DatabaseDoctor::formatted(line));
     print(stdout, DatabaseDoctor::summary(lines));
     return DatabaseDoctor::exitCode(lines);
 }

@@ -1,5 +1,7 @@
 #include "chrome/datagrid.h"
 
+#include "chrome/textelider.h"
+
 #include <QAbstractItemModel>
 #include <QFocusEvent>
 #include <QFontInfo>
@@ -272,7 +274,7 @@ DataGrid::RowDelegate::shaped(const QString &text, const QFont &font, int width)
         return found.value();
     if (m_shaped.size() >= MaxShapedTexts)
         m_shaped.clear();
-    QStaticText result(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+    QStaticText result(TextElider::elided(text, QFontMetrics(font), width));
     result.setTextFormat(Qt::PlainText);
     result.prepare(QTransform(), font);
     return m_shaped.insert(std::move(key), std::move(result)).value();

@@ -1,6 +1,7 @@
 #include "data/dbconnection.h"
 
 #include "data/apperror.h"
+#include "data/odbcdriver.h"
 #include "data/regularfile.h"
 #include "data/sqlbrowser.h"
 #include "data/statementtimer.h"
@@ -36,15 +37,10 @@ QString nextConnectionName()
     return QStringLiteral("results-display-%1").arg(++counter);
 }
 
-bool isFreeTds(const QString &driver)
-{
-    return driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive);
-}
-
 // "(local)" and "." name this machine for Microsoft's drivers; FreeTDS needs an address.
-QString serverForDriver(const QString &server, const QString &driver)
+QString serverForDriver(const QString &server, OdbcDriver::Family family)
 {
-    if (!isFreeTds(driver))
+    if (family != OdbcDriver::Family::FreeTds)
         return server;
     const qsizetype instanceAt = server.indexOf(QLatin1Char('\\'));
     const QString host = instanceAt < 0 ? server : server.left(instanceAt);
@@ -130,14 +126,43 @@ bool sqliteLostFile(const QSqlError &error)
     return ok && (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_NOTADB);
 }
 
+bool needsBraces(const QString &value)
+{
+    return value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('{')) ||
+           value.contains(QLatin1Char('}'));
+}
+
 // FreeTDS ends a braced value at the first "};" and keeps doubled braces as they are: a value
 // goes into braces unchanged, and one holding "};" cannot go at all.
 QString freeTdsValue(const QString &value)
 {
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) &&
-        !value.contains(QLatin1Char('}')))
+    if (!needsBraces(value))
         return value;
     return QLatin1Char('{') + value + QLatin1Char('}');
+}
+
+// What a value may not hold for the driver to read it as it was written: FreeTDS cannot carry
+// "};"; a driver of unknown kind may read braces either way, so a "}" in it cannot go safely.
+QString uncarriable(const QString &value, OdbcDriver::Family family)
+{
+    switch (family) {
+    case OdbcDriver::Family::FreeTds:
+        return value.contains(QLatin1String("};")) ? QStringLiteral("\"};\"") : QString();
+    case OdbcDriver::Family::Microsoft:
+        return {};
+    case OdbcDriver::Family::Unknown:
+        break;
+    }
+    return value.contains(QLatin1Char('}')) ? QStringLiteral("\"}\"") : QString();
+}
+
+// FreeTDS gives up on an unanswered statement at twice its query time-out (the cancel waits as
+// long again), so it gets half the limit, rounded up; Microsoft's drivers end it at the limit.
+int driverQuerySeconds(int limitSeconds, OdbcDriver::Family family)
+{
+    if (family == OdbcDriver::Family::FreeTds)
+        return std::max(1, (limitSeconds + 1) / 2);
+    return limitSeconds;
 }
 
 } // namespace
@@ -196,7 +221,10 @@ bool DbConnection::fileReplaced() const
 
 void DbConnection::startStatement(const QSqlQuery &query)
 {
-    m_timer->start(query, m_dialect != SqlDialect::Sqlite);
+    if (m_dialect == SqlDialect::Sqlite)
+        m_timer->start(query, 0);
+    else
+        m_timer->start(query, driverQuerySeconds(statementTimeoutSeconds(), driverFamily()));
 }
 
 bool DbConnection::stopStatement()
@@ -237,14 +265,40 @@ void DbConnection::open()
             openAccess();
         return;
     }
-    if (isFreeTds(m_odbcDriver)) {
-        for (const QString &value : {m_server, m_database, m_username, m_password})
-            if (value.contains(QLatin1String("};")))
-                fail(QStringLiteral("ค่าที่มี \"};\" ใช้กับไดรเวอร์ %1 ไม่ได้: "
-                                    "ให้เปลี่ยนชื่อผู้ใช้ รหัสผ่าน หรือชื่อฐานข้อมูล")
-                         .arg(m_odbcDriver));
-    }
+    refuseUncarriableValues();
     openSqlServer();
+}
+
+// The message names the setting, never its value.
+void DbConnection::refuseUncarriableValues() const
+{
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("ชื่อเซิร์ฟเวอร์"), m_server},
+        {QStringLiteral("ชื่อฐานข้อมูล"), m_database},
+        {QStringLiteral("ชื่อผู้ใช้"), m_username},
+        {QStringLiteral("รหัสผ่าน"), m_password},
+    };
+    const OdbcDriver::Family family = driverFamily();
+    for (const auto &[setting, value] : values) {
+        const QString held = uncarriable(value, family);
+        if (held.isEmpty())
+            continue;
+        const QString known = family == OdbcDriver::Family::Unknown
+                                  ? QStringLiteral(" (ไม่ทราบว่าไดรเวอร์นี้อ่านวงเล็บปีกกาแบบใด)")
+                                  : QString();
+        throw DatabaseError(QStringLiteral("%1มี %2 ซึ่งส่งให้ไดรเวอร์ %3 อย่างปลอดภัยไม่ได้%4: "
+                                           "ให้เปลี่ยน%1")
+                                .arg(setting, held, m_odbcDriver, known));
+    }
+}
+
+OdbcDriver::Family DbConnection::driverFamily() const
+{
+    if (!m_family || m_familyOfDriver != m_odbcDriver) {
+        m_family = OdbcDriver::familyOf(m_odbcDriver);
+        m_familyOfDriver = m_odbcDriver;
+    }
+    return *m_family;
 }
 
 void DbConnection::openSqlite()
@@ -271,10 +325,11 @@ void DbConnection::openSqlite()
 void DbConnection::openSqlServer()
 {
     const auto started = std::chrono::steady_clock::now();
-    QString server = serverForDriver(m_server, m_odbcDriver);
+    QString server = serverForDriver(m_server, driverFamily());
     int loginSeconds = m_timeoutSeconds;
     const qsizetype instanceAt = server.indexOf(QLatin1Char('\\'));
-    if (isFreeTds(m_odbcDriver) && instanceAt > 0 && !server.contains(QLatin1Char(','))) {
+    if (driverFamily() == OdbcDriver::Family::FreeTds && instanceAt > 0 &&
+        !server.contains(QLatin1Char(','))) {
         const QString host = server.left(instanceAt);
         const QString instance = server.mid(instanceAt + 1);
         const std::chrono::milliseconds limit = std::chrono::seconds(m_timeoutSeconds);
@@ -287,7 +342,7 @@ void DbConnection::openSqlServer()
             std::chrono::steady_clock::now() - started);
         loginSeconds = int(std::max<long long>(1, (limit - spent).count() / 1000));
     }
-    openOdbc(sqlServerConnectionString(server), SqlDialect::SqlServer, loginSeconds);
+    openOdbc(sqlServerConnectionString(server, loginSeconds), SqlDialect::SqlServer, loginSeconds);
 }
 
 void DbConnection::openAccess()
@@ -323,6 +378,12 @@ void DbConnection::openOdbc(const QString &connectionString, SqlDialect dialect,
         fail(db.lastError().text());
     if (!db.open())
         fail(db.lastError().text());
+    // Qt counts the open as done even when its own statements after the login timed out: a
+    // server that took the login and then answers nothing leaves a dead connection behind.
+    if (odbcConnectionDead(db)) {
+        close();
+        fail(timedOutMessage(statementTimeoutSeconds()));
+    }
 }
 
 QString DbConnection::odbcValue(const QString &value)
@@ -349,21 +410,41 @@ bool DbConnection::isSqliteFile(const QString &path)
 
 QString DbConnection::sqlServerConnectionString() const
 {
-    return sqlServerConnectionString(serverForDriver(m_server, m_odbcDriver));
+    return sqlServerConnectionString(serverForDriver(m_server, driverFamily()), m_timeoutSeconds);
 }
 
-QString DbConnection::sqlServerConnectionString(const QString &server) const
+QString DbConnection::sqlServerConnectionString(const QString &server, int loginSeconds) const
 {
-    const auto value = isFreeTds(m_odbcDriver) ? &freeTdsValue : &odbcValue;
+    const bool freeTds = driverFamily() == OdbcDriver::Family::FreeTds;
+    const auto value = freeTds ? &freeTdsValue : &odbcValue;
     QString text = QStringLiteral("DRIVER={%1};SERVER=%2;DATABASE=%3;UID=%4;PWD=%5;")
                        .arg(QString(m_odbcDriver).replace(QLatin1String("}"), QLatin1String("}}")),
                             value(server), value(m_database), value(m_username), value(m_password));
-    // FreeTDS left to guess the protocol falls back to TDS 5.0 after a timed-out login and then
-    // hangs in its disconnect; every SQL Server since 2012 speaks 7.4 and older ones answer
-    // with their own version.
-    if (isFreeTds(m_odbcDriver))
-        text += QLatin1String("TDS_Version=7.4;");
+    text += timeoutAttributes(loginSeconds);
     return text;
+}
+
+// The statements Qt runs right after a login (SET QUOTED_IDENTIFIER ON and others) get no query
+// time-out of their own: FreeTDS takes its default for them from Timeout, else it waits for
+// ever on a server that took the login and answers nothing more. The login's own limit goes in
+// as each driver names it too (ConnectionTimeout: FreeTDS 1.4 on; ConnectTimeout: Microsoft's
+// 18.7 on); older drivers ignore the word and keep the connection attribute.
+QString DbConnection::timeoutAttributes(int loginSeconds) const
+{
+    switch (driverFamily()) {
+    case OdbcDriver::Family::FreeTds:
+        // FreeTDS left to guess the protocol falls back to TDS 5.0 after a timed-out login and
+        // then hangs in its disconnect; every SQL Server since 2012 speaks 7.4 and older ones
+        // answer with their own version.
+        return QStringLiteral("TDS_Version=7.4;Timeout=%1;ConnectionTimeout=%2;")
+            .arg(driverQuerySeconds(statementTimeoutSeconds(), OdbcDriver::Family::FreeTds))
+            .arg(loginSeconds);
+    case OdbcDriver::Family::Microsoft:
+        return QStringLiteral("ConnectTimeout=%1;").arg(loginSeconds);
+    case OdbcDriver::Family::Unknown:
+        break;
+    }
+    return {};
 }
 
 QString DbConnection::accessConnectionString() const

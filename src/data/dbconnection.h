@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/apperror.h"
+#include "data/odbcdriver.h"
 #include "data/statements.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 class StatementTimer;
@@ -84,6 +86,8 @@ public:
     static bool isSqliteFile(const QString &path);
     QString sqlServerConnectionString() const;
     QString accessConnectionString() const;
+    // What the driver named by odbcDriver() is, by the library it loads.
+    OdbcDriver::Family driverFamily() const;
 
 signals:
     // Queries drop their prepared statements before the driver goes away.
@@ -94,7 +98,10 @@ private:
     void openAccess();
     void openSqlServer();
     void openOdbc(const QString &connectionString, SqlDialect dialect, int loginSeconds);
-    QString sqlServerConnectionString(const QString &server) const;
+    QString sqlServerConnectionString(const QString &server, int loginSeconds) const;
+    QString timeoutAttributes(int loginSeconds) const;
+    // Throws, naming the setting, when a value cannot reach the driver as it was written.
+    void refuseUncarriableValues() const;
     [[noreturn]] void fail(const QString &message);
 
     QString m_connectionName;
@@ -104,6 +111,9 @@ private:
     QString m_username = QStringLiteral("sa");
     QString m_password;
     QString m_odbcDriver;
+    // The driver's kind, looked up once per driver name.
+    mutable QString m_familyOfDriver;
+    mutable std::optional<OdbcDriver::Family> m_family;
     int m_timeoutSeconds = DefaultTimeoutSeconds;
     SqlDialect m_dialect = SqlDialect::Access;
     std::unique_ptr<StatementTimer> m_timer;

@@ -23,7 +23,7 @@ constexpr int ProgressSteps = 1000;
 long long nowNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               StatementWatchdog::Clock::now().time_since_epoch())
+               StatementTimer::Clock::now().time_since_epoch())
         .count();
 }
 
@@ -74,32 +74,28 @@ void StatementTimer::detachSqlite(const QSqlDatabase &database)
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
 }
 
-void StatementTimer::start(const QSqlQuery &query, bool odbc)
+void StatementTimer::start(const QSqlQuery &query, int odbcQuerySeconds)
 {
     m_expired = false;
-    const auto limit = std::chrono::seconds(m_limitSeconds);
-    const auto deadline = StatementWatchdog::Clock::now() + limit;
+    const auto started = Clock::now();
+    const auto deadline = started + std::chrono::seconds(m_limitSeconds);
     m_deadline =
         std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    SQLHANDLE statement = odbc ? odbcStatement(query) : nullptr;
-    if (!statement)
+    m_odbc = odbcQuerySeconds > 0;
+    if (!m_odbc)
         return;
-    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
-                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_limitSeconds)),
-                   SQL_IS_UINTEGER);
-    m_watched = true;
-    m_watchdog.arm(deadline + std::chrono::seconds(CancelMarginSeconds), [this, statement] {
-        m_expired = true;
-        SQLCancel(statement);
-    });
+    m_odbcDeadline = started + std::chrono::seconds(odbcQuerySeconds);
+    if (SQLHANDLE statement = odbcStatement(query))
+        SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(odbcQuerySeconds)),
+                       SQL_IS_UINTEGER);
 }
 
 bool StatementTimer::stop()
 {
-    if (m_watched) {
-        m_watchdog.disarm();
-        m_watched = false;
-    }
+    if (m_odbc && Clock::now() >= m_odbcDeadline)
+        m_expired = true;
+    m_odbc = false;
     m_deadline = 0;
     return m_expired;
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "data/statementwatchdog.h"
-
 #include <atomic>
+#include <chrono>
 
 class QSqlDatabase;
 class QSqlQuery;
 
 // Bounds every statement on one connection by a number of seconds, on every engine: SQLite
 // through a progress handler that interrupts the statement once its time is up; ODBC through the
-// statement's query time-out, and a cancel from another thread a little later for drivers that
-// ignore it.
+// statement's query time-out, which the driver itself keeps. Nothing here calls into a driver
+// from another thread: FreeTDS and unixODBC free a statement's diagnostics unlocked while a
+// cancel from elsewhere runs.
 class StatementTimer
 {
 public:
@@ -19,8 +19,7 @@ public:
     StatementTimer(const StatementTimer &) = delete;
     StatementTimer &operator=(const StatementTimer &) = delete;
 
-    // What a driver that ignores its query time-out gets before it is cancelled.
-    static constexpr int CancelMarginSeconds = 1;
+    using Clock = std::chrono::steady_clock;
 
     int limitSeconds() const { return m_limitSeconds; }
     void setLimitSeconds(int seconds) { m_limitSeconds = seconds; }
@@ -30,9 +29,11 @@ public:
     bool attachSqlite(const QSqlDatabase &database);
     void detachSqlite(const QSqlDatabase &database);
 
-    // Starts the clock for the statement the query is about to run; odbc: on a QODBC connection.
-    void start(const QSqlQuery &query, bool odbc);
-    // Stops it; true when the statement ran out of time.
+    // Starts the clock for the statement the query is about to run; odbcQuerySeconds: the query
+    // time-out an ODBC statement gets (0 on SQLite).
+    void start(const QSqlQuery &query, int odbcQuerySeconds);
+    // Stops it; true when the statement ran out of time: on ODBC, when it ran as long as the
+    // driver was told to wait.
     bool stop();
 
 private:
@@ -41,7 +42,8 @@ private:
     // Nanoseconds of the steady clock; 0 while no statement runs.
     std::atomic<long long> m_deadline{0};
     std::atomic<bool> m_expired{false};
-    StatementWatchdog m_watchdog;
-    bool m_watched = false;
+    // When the driver's query time-out runs out; unset on SQLite.
+    Clock::time_point m_odbcDeadline;
+    bool m_odbc = false;
     int m_limitSeconds = 10;
 };

@@ -109,9 +109,7 @@ void ResultsScreen::shareTranscriptWidth()
 
 void ResultsScreen::setCaption(QLabel *label, const QString &text)
 {
-    label->setText(text);
-    if (label->property(AutoSizeToText).toBool())
-        label->adjustSize();
+    setLabelText(label, text);
 }
 
 bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)

@@ -244,6 +244,8 @@ QString DatabaseDoctor::openDatabase()
 void DatabaseDoctor::add(const QString &id, Status status, const QString &text)
 {
     m_lines.append({id, status, text});
+    if (m_sink)
+        m_sink(m_lines.constLast());
 }
 
 bool DatabaseDoctor::failed(const QString &id) const
@@ -352,8 +354,10 @@ void DatabaseDoctor::checkConnection(const QString &failure)
 
 void DatabaseDoctor::checkStatements()
 {
-    for (const StatementCheck &check : statementChecks())
-        m_lines.append(statementLine(connection(), check));
+    for (const StatementCheck &check : statementChecks()) {
+        const Line line = statementLine(connection(), check);
+        add(line.id, line.status, line.text);
+    }
 }
 
 void DatabaseDoctor::checkSchool()

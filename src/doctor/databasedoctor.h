@@ -47,12 +47,17 @@ public:
     static constexpr int ExitFails = 1;
     static constexpr int ExitCannotRun = 2;
 
+    using LineSink = std::function<void(const Line &)>;
+
     DatabaseDoctor();
     ~DatabaseDoctor();
     DatabaseDoctor(const DatabaseDoctor &) = delete;
     DatabaseDoctor &operator=(const DatabaseDoctor &) = delete;
 
     void setClock(Clock clock) { m_today = std::move(clock); }
+    // Called with each line as soon as its check has ended, so that a slow database never leaves
+    // the technician without output for longer than one check's bound.
+    void setLineSink(LineSink sink) { m_sink = std::move(sink); }
     // A code to look up as if typed at the screen; empty for none.
     void setStudentCode(const QString &code) { m_studentCode = code; }
 
@@ -92,6 +97,7 @@ private:
     Clock m_today;
     QString m_studentCode;
     QList<Line> m_lines;
+    LineSink m_sink;
     std::unique_ptr<SchoolDatabase> m_schoolDb;
     int m_codeLength = 5;
 };

@@ -232,18 +232,23 @@ void TestDbConnection::sqlServerConnectionString_data()
         << "FreeTDS"
         << "(local)"
         << "pym84"
-        << "DRIVER={FreeTDS};SERVER=127.0.0.1;DATABASE=QUIMA;UID=sa;PWD=pym84;TDS_Version=7.4;";
+        << "DRIVER={FreeTDS};SERVER=127.0.0.1;DATABASE=QUIMA;UID=sa;PWD=pym84;TDS_Version=7.4;"
+           "Timeout=5;ConnectionTimeout=10;";
     QTest::newRow("dot for FreeTDS")
         << "FreeTDS"
         << "."
         << "pym84"
-        << "DRIVER={FreeTDS};SERVER=127.0.0.1;DATABASE=QUIMA;UID=sa;PWD=pym84;TDS_Version=7.4;";
+        << "DRIVER={FreeTDS};SERVER=127.0.0.1;DATABASE=QUIMA;UID=sa;PWD=pym84;TDS_Version=7.4;"
+           "Timeout=5;ConnectionTimeout=10;";
     QTest::newRow("local instance for FreeTDS")
         << "FreeTDS"
         << "(LOCAL)\\SQLEXPRESS"
         << "pym84"
         << "DRIVER={FreeTDS};SERVER=127.0.0.1\\SQLEXPRESS;DATABASE=QUIMA;UID=sa;PWD=pym84;TDS_"
-           "Version=7.4;";
+           "Version=7.4;Timeout=5;ConnectionTimeout=10;";
+    // "SQL Server" is registered for no library here: a driver of unknown kind keeps the
+    // server as written and gets values in the standard form (tst_odbcdriver registers drivers
+    // of each kind).
     QTest::newRow("local kept for Microsoft's driver")
         << "SQL Server"
         << "(local)"
@@ -253,19 +258,23 @@ void TestDbConnection::sqlServerConnectionString_data()
         << "FreeTDS"
         << "school-db"
         << "pym84"
-        << "DRIVER={FreeTDS};SERVER=school-db;DATABASE=QUIMA;UID=sa;PWD=pym84;TDS_Version=7.4;";
+        << "DRIVER={FreeTDS};SERVER=school-db;DATABASE=QUIMA;UID=sa;PWD=pym84;TDS_Version=7.4;"
+           "Timeout=5;ConnectionTimeout=10;";
     QTest::newRow("password cannot add attributes")
         << "FreeTDS"
         << "db"
         << "x;DATABASE=master"
         << "DRIVER={FreeTDS};SERVER=db;DATABASE=QUIMA;UID=sa;PWD={x;DATABASE=master};TDS_Version=7."
-           "4;";
-    // FreeTDS keeps doubled braces as they are and ends a braced value at the first "};".
+           "4;Timeout=5;ConnectionTimeout=10;";
+    // FreeTDS keeps doubled braces as they are and ends a braced value at the first "};". It
+    // takes the default time-out of the statements Qt runs after the login from Timeout: half
+    // the statement limit, as it waits as long again for an unanswered cancel.
     QTest::newRow("brace for FreeTDS")
         << "FreeTDS"
         << "db"
         << "pym;84}"
-        << "DRIVER={FreeTDS};SERVER=db;DATABASE=QUIMA;UID=sa;PWD={pym;84}};TDS_Version=7.4;";
+        << "DRIVER={FreeTDS};SERVER=db;DATABASE=QUIMA;UID=sa;PWD={pym;84}};TDS_Version=7.4;"
+           "Timeout=5;ConnectionTimeout=10;";
     QTest::newRow("brace doubled for Microsoft's driver")
         << "SQL Server"
         << "db"

@@ -5,11 +5,13 @@
 #include "data/statements.h"
 #include "demodatabase.h"
 #include "doctor/databasedoctor.h"
+#include "results/resultssession.h"
 #include "openfailure.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 #include "schoolfixture.h"
 #include "tdsstandin.h"
+
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +20,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -125,6 +129,8 @@ private slots:
     void stalledStatementTimesOut();
     void parameterWrite_data();
     void parameterWrite();
+    void everyWaitIsBounded_data();
+    void everyWaitIsBounded();
 
 private:
     static std::unique_ptr<SchoolDatabase> openSchool(const QString &dir);
@@ -418,6 +424,188 @@ void TestSqlServerPath::parameterWrite()
     QCOMPARE(m_sqlite->readParam(2, 1), after);
     QCOMPARE(m_sqlServer->readParam(2, 1), after);
     QCOMPARE(m_sqlite->readParam(2, 2), QStringLiteral("5"));
+}
+
+namespace {
+
+// What a bounded call does, each on a connection of its own.
+enum class Call {
+    Open,          // opens and reads a parameter
+    ReadAfterOpen, // opens, then meets the cue at its next statement
+    Lookup,        // the screen's lookup on an open school, through its reconnect
+    Session,       // the session's open, as the kiosk's start-up tries it
+    Doctor,        // the doctor's whole run
+};
+
+constexpr int LoginSeconds = 2;
+constexpr int StatementSeconds = 2;
+
+QString readParamFailure(DbConnection &connection)
+{
+    try {
+        DbQuery param(&connection, &Statements::readParam);
+        param.open({2, 2});
+    } catch (const DatabaseError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+// Config.ini for the server with the statement limit of these tests.
+void writeBoundedConfig(const TdsStandIn &server, const QString &dir)
+{
+    server.writeConfig(dir);
+    QFile file(dir + QStringLiteral("/Config.ini"));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray text = file.readAll();
+    text.replace("Provider=MSSQL\r\n", "Provider=MSSQL\r\nStatement Timeout=" +
+                                           QByteArray::number(StatementSeconds) + "\r\n");
+    QVERIFY(file.resize(0));
+    QVERIFY(file.write(text) == text.size());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Call)
+
+void TestSqlServerPath::everyWaitIsBounded_data()
+{
+    QTest::addColumn<TdsStandIn::Cue>("cue");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QString>("expected"); // what the failure holds; empty: any failure
+    QTest::addColumn<int>("boundSeconds");
+    const QString timedOut = DbConnection::timedOutMessage(StatementSeconds);
+    // Bounds are the waits the program promises, with room for a slow machine; the durations
+    // themselves are measured in bench/sqlserver-stalls.
+    const int login = LoginSeconds + 8;
+    const int statement = StatementSeconds + 8;
+    QTest::newRow("login never answered")
+        << TdsStandIn::Cue::StallLogin << QString() << Call::Open << QString() << login;
+    QTest::newRow("stalled right after the login")
+        << TdsStandIn::Cue::Stall << QString() << Call::Open << timedOut << login + statement;
+    QTest::newRow("stalled table, cancel answered")
+        << TdsStandIn::Cue::StallTable << QStringLiteral("SysMParam") << Call::ReadAfterOpen
+        << timedOut << statement;
+    QTest::newRow("stalled server, cancel unanswered")
+        << TdsStandIn::Cue::Stall << QString() << Call::ReadAfterOpen << timedOut << statement;
+    QTest::newRow("lookup reconnects into a stalled server")
+        << TdsStandIn::Cue::DropThenStall << QString() << Call::Lookup << timedOut
+        << login + 2 * statement;
+    QTest::newRow("session open: stalled right after the login")
+        << TdsStandIn::Cue::Stall << QString() << Call::Session << timedOut
+        << login + 2 * statement;
+    QTest::newRow("doctor: stalled right after the login")
+        << TdsStandIn::Cue::Stall << QString() << Call::Doctor << timedOut
+        << login + 2 * statement;
+    QTest::newRow("doctor: stalled table")
+        << TdsStandIn::Cue::StallTable << QStringLiteral("VRegPP1") << Call::Doctor << timedOut
+        << login + 2 * statement;
+}
+
+// Each call runs on a thread of its own, which opens, uses and drops its own connection; the
+// test waits for it no longer than its bound. A call that overruns is freed by stopping the
+// server, so that the test can fail instead of hanging.
+void TestSqlServerPath::everyWaitIsBounded()
+{
+    QFETCH(TdsStandIn::Cue, cue);
+    QFETCH(QString, table);
+    QFETCH(Call, call);
+    QFETCH(QString, expected);
+    QFETCH(int, boundSeconds);
+    TdsStandIn server(m_sqliteDir.filePath(QStringLiteral("school.sqlite")));
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeBoundedConfig(server, dir.path());
+    const QString appDir = dir.path();
+
+    std::atomic<bool> ready{false};
+    std::atomic<bool> finished{false};
+    QString failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        auto cueNow = [&] { server.setCue(cue, table); };
+        try {
+            switch (call) {
+            case Call::Open:
+            case Call::ReadAfterOpen: {
+                DbConnection connection;
+                server.configure(connection);
+                connection.setTimeoutSeconds(LoginSeconds);
+                connection.setStatementTimeoutSeconds(StatementSeconds);
+                if (call == Call::Open)
+                    cueNow();
+                ready = true;
+                failure = openFailure(connection);
+                if (failure.isEmpty()) {
+                    if (call == Call::ReadAfterOpen)
+                        cueNow();
+                    failure = readParamFailure(connection);
+                }
+                break;
+            }
+            case Call::Lookup: {
+                const CurrentDirectory cwd(appDir);
+                SchoolDatabase school;
+                school.setClock([] { return Today; });
+                school.setRecoveryHandler([](const QString &) { return false; });
+                school.open();
+                cueNow();
+                ready = true;
+                try {
+                    school.runLookup([&] {
+                        DbQuery param(school.connection(), &Statements::readParam);
+                        param.open({2, 2});
+                    });
+                } catch (const DatabaseError &error) {
+                    failure = error.message();
+                }
+                break;
+            }
+            case Call::Session: {
+                cueNow();
+                ready = true;
+                const CurrentDirectory cwd(appDir);
+                ResultsSession session;
+                const SessionStart start = session.open();
+                failure = start.connectFailure + start.schoolFailure;
+                break;
+            }
+            case Call::Doctor: {
+                cueNow();
+                ready = true;
+                const CurrentDirectory cwd(appDir);
+                DatabaseDoctor doctor;
+                doctor.setClock([] { return Today; });
+                for (const DatabaseDoctor::Line &line : doctor.run())
+                    if (line.status == DatabaseDoctor::Status::Fails)
+                        failure += DatabaseDoctor::formatted(line) + QLatin1Char('\n');
+                break;
+            }
+            }
+        } catch (const std::exception &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        ready = true;
+        finished = true;
+    }));
+    worker->start();
+    if (!QTest::qWaitFor([&] { return ready.load(); }, 30000))
+        qWarning("the call never reached its bounded part");
+    QElapsedTimer clock;
+    clock.start();
+    const bool inTime = QTest::qWaitFor([&] { return finished.load(); }, boundSeconds * 1000);
+    if (!inTime)
+        server.stop();
+    worker->wait();
+    // For scripts/stress-sqlserverpath, which gathers the durations over many runs.
+    qInfo("bounded: %s ended after %.1f s (bound %d s)", QTest::currentDataTag(),
+          double(clock.elapsed()) / 1000, boundSeconds);
+    QVERIFY2(inTime, qPrintable(server.log()));
+    QVERIFY2(!failure.isEmpty(), qPrintable(server.log()));
+    if (!expected.isEmpty())
+        QVERIFY2(failure.contains(expected), qPrintable(failure));
+    QVERIFY2(!failure.contains(TdsStandIn::Password), qPrintable(failure));
 }
 
 QTEST_GUILESS_MAIN(TestSqlServerPath)

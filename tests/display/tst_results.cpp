@@ -144,6 +144,8 @@ private slots:
 
     void gridShowsTheTerm();
     void screenReaderSeesEveryText();
+    void longTextsStayInTheirBoxes_data();
+    void longTextsStayInTheirBoxes();
     void longTermShowsEverySubject_data();
     void longTermShowsEverySubject();
 
@@ -816,6 +818,47 @@ void TestResults::screenReaderSeesEveryText()
     QVERIFY(shown.contains(QStringLiteral("แสดงผลการเรียน")));
     for (const QString &text : std::as_const(shown))
         QVERIFY2(read.contains(text), qPrintable(text));
+}
+
+void TestResults::longTextsStayInTheirBoxes_data()
+{
+    QTest::addColumn<QString>("labelName");
+    QTest::newRow("a name of a megabyte") << "LabelPerson";
+    QTest::newRow("a class name of a megabyte") << "LabelDetail";
+}
+
+// A text longer than its box is cut with an ellipsis instead of running over the averages; a
+// screen reader still reads all of it.
+void TestResults::longTextsStayInTheirBoxes()
+{
+    QFETCH(QString, labelName);
+    const QString longText = QStringLiteral("ยาวมากเกินกรอบ ").repeated(1024 * 1024 / 15);
+    const bool longName = labelName == QLatin1String("LabelPerson");
+    const int classId = longName ? m_m3 : m_school->addClass(longText, m_lower);
+    const int student =
+        m_school->addStudent(QStringLiteral("77777"), ResultsFixture::Girl,
+                             longName ? longText : QStringLiteral("สั้น"), QStringLiteral("ชื่อ"));
+    m_school->enrol(student, classId, 2569);
+    QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
+    open();
+    enter(QStringLiteral("77777"));
+    QVERIFY(!m_lookups.isEmpty() && m_lookups.constLast().found());
+    QCOMPARE(m_lookups.constLast().student->personId, student);
+
+    const QLabel *shown = label(qPrintable(labelName));
+    QVERIFY(shown->text().endsWith(QChar(0x2026)));
+    QVERIFY(shown->text().size() < 1000);
+    const QRect box = shown->geometry();
+    QVERIFY(box.right() < shown->parentWidget()->width());
+    // The texts it could run over: the averages and their captions.
+    for (const QLabel *other :
+         shown->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (other != shown && other->isVisible() && other->x() > box.x())
+            QVERIFY2(!other->geometry().intersects(box), qPrintable(other->objectName()));
+    const QString full =
+        QAccessible::queryAccessibleInterface(const_cast<QLabel *>(shown))->text(QAccessible::Name);
+    QVERIFY(full.contains(longText));
+    QVERIFY(full.startsWith(longName ? QStringLiteral("77777") : QStringLiteral("หลักสูตร")));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -169,6 +169,7 @@ private slots:
     void longerCodeKeepsItsLastCharacters();
     void unknownStudentIsNoFailure();
     void summaryAndMarkers();
+    void eachLineArrivesWhenItsCheckEnds();
 };
 
 void TestDatabaseDoctor::demoDatabaseHolds()
@@ -533,6 +534,32 @@ void TestDatabaseDoctor::summaryAndMarkers()
     QVERIFY(DatabaseDoctor::summary(failing).startsWith(QStringLiteral("สรุป: ไม่ผ่าน 1 ข้อ")));
     QCOMPARE(DatabaseDoctor::formatted(failing.at(0)), QStringLiteral("[ ไม่ผ่าน ] z"));
     QVERIFY(DatabaseDoctor::formatted(failing.at(1)).endsWith(QStringLiteral(" w")));
+}
+
+// The technician sees each line as its check ends, not all of them after the last check: a slow
+// database never leaves the doctor silent for longer than one check's bound.
+void TestDatabaseDoctor::eachLineArrivesWhenItsCheckEnds()
+{
+    DemoSchool demo;
+    const CurrentDirectory cwd(demo.dir());
+    DatabaseDoctor doctor;
+    doctor.setClock([] { return Today; });
+    doctor.setStudentCode(QStringLiteral("10001"));
+    QStringList arrived;
+    bool returned = false;
+    bool lateLine = false;
+    doctor.setLineSink([&](const Line &line) {
+        arrived << DatabaseDoctor::formatted(line);
+        lateLine = lateLine || returned;
+    });
+    const QList<Line> lines = doctor.run();
+    returned = true;
+    QStringList expected;
+    for (const Line &line : lines)
+        expected << DatabaseDoctor::formatted(line);
+    QVERIFY(expected.size() > 10);
+    QCOMPARE(arrived, expected);
+    QVERIFY(!lateLine);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseDoctor)

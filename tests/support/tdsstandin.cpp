@@ -153,7 +153,8 @@ void TdsStandIn::configure(DbConnection &connection) const
 
 void TdsStandIn::setCue(Cue cue, const QString &table)
 {
-    static const char *const words[] = {"", "stall", "stall-table", "drop", "refuse"};
+    static const char *const words[] = {"",       "stall",       "stall-table",    "drop",
+                                        "refuse", "stall-login", "drop-then-stall"};
     QByteArray text(words[int(cue)]);
     if (cue == Cue::StallTable)
         text += ' ' + table.toUtf8();

@@ -25,10 +25,12 @@ class TdsStandIn
 public:
     enum class Cue {
         None,
-        Stall,      // logins succeed, no statement is ever answered, nor its cancel
-        StallTable, // statements naming the table are never answered; a cancel is
-        Drop,       // the socket closes at the next statement, later connections are served
-        Refuse,     // every login fails with error 18456
+        Stall,         // logins succeed, no statement is ever answered, nor its cancel
+        StallTable,    // statements naming the table are never answered; a cancel is
+        Drop,          // the socket closes at the next statement, later connections are served
+        Refuse,        // every login fails with error 18456
+        StallLogin,    // connections are taken, no login is ever answered
+        DropThenStall, // as Drop, then as Stall for every later connection
     };
 
     static inline const QString User = QStringLiteral("quima");

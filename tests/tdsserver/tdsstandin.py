@@ -11,8 +11,10 @@ Prints "LISTENING <port>" once it accepts connections. The cue file (--cue), rea
 login and statement, holds one of:
   (empty)            serve normally
   stall              accept logins, never answer a statement (nor a cancel)
+  stall-login        take the connection, never answer its login
   stall-table NAME   never answer a statement naming NAME; a cancel is answered
   drop               close the socket at the next statement, then serve normally again
+  drop-then-stall    close the socket at the next statement, then act as "stall"
   refuse             refuse every login with error 18456
 """
 
@@ -430,6 +432,9 @@ class Handler(socketserver.BaseRequestHandler):
         options = self.server.options
         self.server.log("login user=%r database=%r tds=0x%08X" % (user, database, struct.unpack("<I", payload[4:8])[0]))
         r.take(0)
+        if self.server.cue()[0] == "stall-login":
+            self.server.log("holding the login")
+            return True
         if password != options.password:
             self.server.log("wrong password: %r" % password)
         if self.server.cue()[0] == "refuse" or user != options.user or password != options.password:
@@ -493,6 +498,9 @@ class Handler(socketserver.BaseRequestHandler):
         cue, argument = self.server.cue()
         if cue == "drop":
             self.server.clear_cue()
+            raise Dropped()
+        if cue == "drop-then-stall":
+            self.server.set_cue("stall")
             raise Dropped()
         if cue == "stall" or (cue == "stall-table" and argument and
                               re.search(r"\b%s\b" % re.escape(argument), text, re.I)):
@@ -558,10 +566,13 @@ class Server(socketserver.ThreadingTCPServer):
         return (words[0].lower() if words else ""), (words[1].strip() if len(words) > 1 else "")
 
     def clear_cue(self):
+        self.set_cue("")
+
+    def set_cue(self, text):
         with self.cue_lock:
             temporary = self.options.cue + ".new"
-            with open(temporary, "w", encoding="utf-8"):
-                pass
+            with open(temporary, "w", encoding="utf-8") as file:
+                file.write(text)
             os.replace(temporary, self.options.cue)
 
     def log(self, text):
