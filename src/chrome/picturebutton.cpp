@@ -155,6 +155,13 @@ void PictureButton::keyPressEvent(QKeyEvent *event)
     }
 }
 
+// Qt's buttons of a group are radio buttons to Tab, which reaches only the one with the focus;
+// OK and Cancel are both Tab stops.
+void PictureButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+}
+
 void PictureButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);

@@ -44,12 +44,10 @@ void DbQuery::open()
             rows.append(std::move(row));
         }
     });
-    emit aboutToChange();
     m_columns = std::move(columns);
     m_rows = std::move(rows);
     m_row = 0;
     m_active = true;
-    emit changed();
 }
 
 void DbQuery::open(const QVariantList &values)
@@ -114,12 +112,10 @@ void DbQuery::close()
 {
     if (!m_active)
         return;
-    emit aboutToChange();
     m_active = false;
     m_columns = QSqlRecord();
     m_rows.clear();
     m_row = 0;
-    emit changed();
 }
 
 void DbQuery::next()

@@ -56,11 +56,6 @@ public:
     // Null reads as 0; anything that is not a whole number throws AppError.
     static int toInteger(const QVariant &value);
 
-signals:
-    // Around every change of the rows: open and close.
-    void aboutToChange();
-    void changed();
-
 private:
     void setParams(const QVariantList &values);
     void prepare();

@@ -1,10 +1,12 @@
 #!/bin/sh
-# The layers stay in order: no source includes a header of a layer above its own, and the
-# database check runs without any GUI library.
-#   usage: check-layers.sh SOURCE_DIR RESULTS_DISPLAY_CHECK
+# The layers stay in order: no source includes a header of a layer above its own, the
+# database check runs without any GUI library, and the demo database writer needs QtCore and
+# QtSql only.
+#   usage: check-layers.sh SOURCE_DIR RESULTS_DISPLAY_CHECK RESULTS_DEMO_DB
 set -u
 src=$1/src
 check=$2
+demo=$3
 fail=0
 
 # layer: the folders it must not include from
@@ -35,6 +37,16 @@ if command -v ldd >/dev/null; then
     if [ -n "$gui" ]; then
         echo "results-display-check links a GUI library:"
         echo "$gui"
+        fail=1
+    fi
+    qt=$(ldd "$demo" | grep -o 'libQt6[A-Za-z]*' | sort -u | grep -v -x -e libQt6Core -e libQt6Sql)
+    if [ -n "$qt" ]; then
+        echo "results-demo-db links more of Qt than QtCore and QtSql:"
+        echo "$qt"
+        fail=1
+    fi
+    if ! ldd "$demo" | grep -q libQt6Sql; then
+        echo "results-demo-db: ldd shows no QtSql, so the check above proves nothing"
         fail=1
     fi
 fi

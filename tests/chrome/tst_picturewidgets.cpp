@@ -157,6 +157,7 @@ private slots:
     void buttonClickTogglesInGroup();
     void arrowKeysClickNothing_data();
     void arrowKeysClickNothing();
+    void tabReachesEveryButtonOfAGroup();
     void roundedShapeIsExact_data();
     void roundedShapeIsExact();
     void roundedShapeLiteral();
@@ -480,6 +481,31 @@ void TestPictureWidgets::arrowKeysClickNothing()
 
     QTest::keyClick(&ok, Qt::Key_Space);
     QCOMPARE(okClicked.count(), 1);
+}
+
+// Unlike radio buttons, every button of a group stays a Tab stop.
+void TestPictureWidgets::tabReachesEveryButtonOfAGroup()
+{
+    QWidget window;
+    PictureButton ok(&window);
+    PictureButton cancel(&window);
+    for (PictureButton *button : {&ok, &cancel}) {
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+    }
+    PictureButton::newGroup(&window, {&ok, &cancel});
+    ok.setGeometry(0, 0, 10, 10);
+    cancel.setGeometry(20, 0, 10, 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ok.setFocus();
+    QTRY_VERIFY(ok.hasFocus());
+    QTest::keyClick(&ok, Qt::Key_Tab);
+    QTRY_VERIFY(cancel.hasFocus());
+    QTest::keyClick(&cancel, Qt::Key_Tab);
+    QTRY_VERIFY(ok.hasFocus());
 }
 
 void TestPictureWidgets::roundedShapeIsExact_data()

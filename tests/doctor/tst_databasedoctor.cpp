@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -175,7 +174,7 @@ private slots:
 void TestDatabaseDoctor::demoDatabaseHolds()
 {
     // Without a GUI application any widget on the way would abort the test.
-    QVERIFY(!qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
+    QVERIFY(!QCoreApplication::instance()->inherits("QGuiApplication"));
     DemoSchool demo;
     const QList<Line> lines = runDoctor(demo.dir());
     QVERIFY2(idsWith(lines, Status::Fails).isEmpty(), qPrintable(dump(lines)));
