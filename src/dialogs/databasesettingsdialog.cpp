@@ -3,6 +3,7 @@
 #include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
 #include "chrome/skinnedmainwindow.h"
+#include "data/dbconnection.h"
 #include "data/dbquery.h"
 #include "data/displaysettings.h"
 #include "data/errorguard.h"
@@ -14,6 +15,7 @@
 #include <QBitmap>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -23,6 +25,19 @@ QIcon accessFileIcon()
     QPixmap glyph(QStringLiteral(":/skin/access-file.png"));
     glyph.setMask(glyph.createMaskFromColor(QColor(255, 0, 255)));
     return QIcon(glyph);
+}
+
+// A password in a file every user may read: OK takes the read bits away.
+bool readableByOthers(const DisplaySettings &settings)
+{
+#ifdef Q_OS_UNIX
+    return settings.fileState == DisplaySettings::FileState::Read && settings.storesPassword &&
+           (QFileInfo(settings.configPath).permissions() &
+            (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+#else
+    Q_UNUSED(settings)
+    return false;
+#endif
 }
 
 } // namespace
@@ -69,8 +84,18 @@ void DatabaseSettingsDialog::finishWithKeys()
 
 void DatabaseSettingsDialog::setFailure(const QString &failure)
 {
+    m_failure = failure;
+    showReason();
+}
+
+void DatabaseSettingsDialog::showReason()
+{
+    QStringList parts;
+    for (const QString &part : {m_failure, m_note})
+        if (!part.isEmpty())
+            parts << part;
     const QString oneLine =
-        QString(failure).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+        parts.join(QStringLiteral("; ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
     m_ui->LabelFailure->setToolTip(oneLine);
     m_ui->LabelFailure->setText(m_ui->LabelFailure->fontMetrics().elidedText(
         oneLine, Qt::ElideRight, m_ui->LabelFailure->width()));
@@ -98,9 +123,13 @@ void DatabaseSettingsDialog::loadSettings()
     m_ui->EditMSPassword->setText(settings.password);
     m_ui->EditTimeOut->setValue(toIntOr(m_schoolDb.readParam(2, 1), 60));
     m_ui->EditCodeLength->setValue(toIntOr(m_schoolDb.readParam(2, 2), 5));
+    m_note = readableByOthers(settings)
+                 ? QStringLiteral("Config.ini เก็บรหัสผ่านแต่ผู้อื่นอ่านได้: OK จะให้เจ้าของอ่านได้ผู้เดียว")
+                 : QString();
+    showReason();
 }
 
-void DatabaseSettingsDialog::saveSettings()
+QString DatabaseSettingsDialog::saveSettings()
 {
     DisplaySettings settings;
     settings.provider = m_ui->EditDBTypeAccess->isChecked() ? DisplaySettings::AccessProvider
@@ -110,14 +139,29 @@ void DatabaseSettingsDialog::saveSettings()
     settings.databaseName = m_ui->EditMSDatabaseName->text();
     settings.userId = m_ui->EditMSLogin->text();
     settings.password = m_ui->EditMSPassword->text();
-    settings.write(m_schoolDb.configPath());
+    m_note = settings.write(m_schoolDb.configPath()).madePrivate
+                 ? DisplaySettings::madePrivateNote()
+                 : QString();
     // The editors show digits of the user's locale; the database takes plain decimal ones.
-    writeParam(2, 1, QString::number(m_ui->EditTimeOut->value()));
-    writeParam(2, 2, QString::number(m_ui->EditCodeLength->value()));
+    QStringList problems;
+    problems << writeParam(2, 1, QString::number(m_ui->EditTimeOut->value()),
+                           QStringLiteral("เวลาปิดจอ"));
+    problems << writeParam(2, 2, QString::number(m_ui->EditCodeLength->value()),
+                           QStringLiteral("ความยาวรหัสนักเรียน"));
+    problems.removeAll(QString());
+    return problems.join(QStringLiteral("; "));
 }
 
-void DatabaseSettingsDialog::writeParam(int paramId, int paramIndex, const QString &value)
+// Without a connection (the start-up recovery) there is nowhere to write, and the dialog is how
+// one is made: the values are dropped. A database that refuses the write (locked, read-only) is
+// said, so that OK does not look like it saved.
+QString DatabaseSettingsDialog::writeParam(int paramId,
+                                           int paramIndex,
+                                           const QString &value,
+                                           const QString &what)
 {
+    if (!m_schoolDb.connection()->isConnected())
+        return {};
     try {
         m_queryParam->open({paramId, paramIndex});
         if (!m_queryParam->isEmpty()) {
@@ -126,15 +170,22 @@ void DatabaseSettingsDialog::writeParam(int paramId, int paramIndex, const QStri
                 {value, paramId, paramIndex, oldValue, oldValue.isNull() ? 1 : 0});
         }
         m_queryParam->close();
-    } catch (...) {
-        // A parameter that cannot be written keeps its old value; there is nothing to tell.
+    } catch (const std::exception &error) {
+        m_queryParam->close();
+        return QStringLiteral("บันทึก%1ไม่สำเร็จ: %2")
+            .arg(what, m_schoolDb.connection()->withoutSecrets(QString::fromUtf8(error.what())));
     }
+    return {};
 }
 
 void DatabaseSettingsDialog::saveAndClose()
 {
     m_saved = true;
-    saveSettings();
+    const QString problem = saveSettings();
+    if (!problem.isEmpty()) {
+        setFailure(problem);
+        return;
+    }
     close();
 }
 

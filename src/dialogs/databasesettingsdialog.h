@@ -34,12 +34,16 @@ public:
 
 private:
     void loadSettings();
-    void saveSettings();
-    void writeParam(int paramId, int paramIndex, const QString &value);
+    // Why a parameter could not be stored, or empty; throws when Config.ini cannot be written.
+    QString saveSettings();
+    QString writeParam(int paramId, int paramIndex, const QString &value, const QString &what);
+    void showReason();
 
     SchoolDatabase &m_schoolDb;
     std::unique_ptr<Ui::DatabaseSettingsDialog> m_ui;
     DbQuery *m_queryParam;
     DbQuery *m_updateParam;
     bool m_saved = false;
+    QString m_failure;
+    QString m_note; // about Config.ini's permissions
 };
