@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/databaseretry.h"
+#include "app/recoverypingate.h"
 #include "app/resultsapplication.h"
 #include "app/screensaverinhibitor.h"
 #include "data/displaysettings.h"
@@ -15,11 +16,16 @@
 
 namespace {
 
-// A database that cannot be opened brings up the settings dialog: OK tries again with what it
-// saved, Cancel ends the program once start-up is through.
+// A database that cannot be opened brings up the settings dialog, behind the PIN when one is
+// stored: OK tries again with what it saved, Cancel ends the program once start-up is through.
 void installRecovery(ResultsApplication &app, SchoolDatabase &schoolDb)
 {
-    schoolDb.setRecoveryHandler([&app, &schoolDb](const QString &failure) {
+    auto gate = std::make_shared<RecoveryPinGate>();
+    schoolDb.setRecoveryHandler([&app, &schoolDb, gate](const QString &failure) {
+        if (!gate->admits(schoolDb.settings().kioskAdminPin)) {
+            app.requestTerminate();
+            return false;
+        }
         auto *dialog = new DatabaseSettingsDialog(schoolDb);
         dialog->setFailure(failure);
         if (dialog->execute())
@@ -29,6 +35,27 @@ void installRecovery(ResultsApplication &app, SchoolDatabase &schoolDb)
     });
 }
 
+// Errors go to the screen's status line for as long as the screen lives, and no longer: declared
+// after the screen, it gives the presenter back before the screen goes, also when a throw ends
+// start-up.
+class PresenterOnScreen
+{
+public:
+    PresenterOnScreen(ResultsApplication &app, ResultsScreen &screen)
+        : m_app(app)
+        , m_previous(app.errorPresenter())
+    {
+        app.setErrorPresenter([&screen](const QString &message) { screen.showFailure(message); });
+    }
+    ~PresenterOnScreen() { m_app.setErrorPresenter(m_previous); }
+    PresenterOnScreen(const PresenterOnScreen &) = delete;
+    PresenterOnScreen &operator=(const PresenterOnScreen &) = delete;
+
+private:
+    ResultsApplication &m_app;
+    ResultsApplication::ErrorPresenter m_previous;
+};
+
 // Nobody watches a kiosk: nothing waits for a click, not even the first connection.
 void runKiosk(ResultsApplication &app)
 {
@@ -36,17 +63,12 @@ void runKiosk(ResultsApplication &app)
     auto formMain = std::make_unique<ResultsScreen>(*schoolDb);
     new KioskGuard(formMain.get());
     ScreenSaverInhibitor screenStaysOn;
-    const ResultsApplication::ErrorPresenter previous = app.errorPresenter();
-    ResultsScreen *screen = formMain.get();
-    app.setErrorPresenter([screen](const QString &message) { screen->showFailure(message); });
+    const PresenterOnScreen presenter(app, *formMain);
     DatabaseRetry retry(*schoolDb, *formMain);
     formMain->setWaitingForDatabase(true);
     formMain->show();
     retry.start();
     app.run();
-    app.setErrorPresenter(previous);
-    formMain.reset();
-    schoolDb.reset();
 }
 
 } // namespace

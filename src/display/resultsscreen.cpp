@@ -327,12 +327,14 @@ bool ResultsScreen::admitToSettings(bool kiosk)
         return false;
     auto *prompt = new AdminPinDialog(this);
     prompt->setIdleTimeOut(timeOut());
-    const std::optional<QString> pin = prompt->ask();
-    if (!pin)
+    switch (prompt->verify(storedPin)) {
+    case AdminPinDialog::Answer::Left:
         return false;
-    if (!AdminPin::verify(*pin, storedPin)) {
+    case AdminPinDialog::Answer::Refused:
         m_pinLockout.recordFailure();
         return false;
+    case AdminPinDialog::Answer::Admitted:
+        break;
     }
     m_pinLockout.recordSuccess();
     return true;
