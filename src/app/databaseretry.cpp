@@ -29,7 +29,7 @@ DatabaseRetry::DatabaseRetry(SchoolDatabase &schoolDb, ResultsScreen &screen, QO
     : QObject(parent)
     , m_schoolDb(schoolDb)
     , m_screen(screen)
-    , m_probe(&DatabaseRetry::probeDatabase)
+    , m_probe(&DatabaseRetry::probeWithSettings)
     , m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("DatabaseRetry"));
@@ -158,4 +158,15 @@ QString DatabaseRetry::probeDatabase(const QString &appDir)
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
+}
+
+// As the school database says it: a Config.ini that gave nothing is the fault to mend first,
+// not the default database file it led to.
+QString DatabaseRetry::probeWithSettings(const QString &appDir)
+{
+    const QString failure = probeDatabase(appDir);
+    const DisplaySettings settings = readSettings(appDir);
+    if (failure.isEmpty() || !settings.fileFailed())
+        return failure;
+    return settings.fileProblem() + QStringLiteral(" จึงใช้ค่าเริ่มต้น: ") + failure;
 }

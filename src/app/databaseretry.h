@@ -32,6 +32,8 @@ public:
     int attempts() const { return m_attempts; }
 
     static QString probeDatabase(const QString &appDir);
+    // probeDatabase, with Config.ini named first when it exists but gave nothing.
+    static QString probeWithSettings(const QString &appDir);
     static QString connectingText(const QString &reason, int retrySeconds);
 
 signals:
