@@ -1,6 +1,7 @@
 // results-display-check: run in the display's working directory, it checks that the display can
 // work with the database Config.ini names, and prints one line per check.
 
+#include "app/checkoptions.h"
 #include "app/consoleinput.h"
 #include "data/adminpin.h"
 #include "data/apperror.h"
@@ -8,7 +9,6 @@
 #include "data/schooldatabase.h"
 #include "doctor/databasedoctor.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 
@@ -33,25 +33,6 @@ int cannotRun(const QString &message)
 {
     print(stderr, QStringLiteral("results-display-check: ") + message);
     return DatabaseDoctor::ExitCannotRun;
-}
-
-void describe(QCommandLineParser &parser)
-{
-    parser.setApplicationDescription(
-        QStringLiteral("ตรวจว่าจอแสดงผลการเรียนใช้ฐานข้อมูลที่ Config.ini ระบุได้ "
-                       "(เรียกในโฟลเดอร์ที่จอแสดงผลทำงาน)\n"
-                       "รหัสออก: 0 ผ่านทุกข้อ, 1 มีข้อที่ไม่ผ่าน, 2 ทำงานไม่ได้"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(QCommandLineOption(QStringLiteral("code"),
-                                        QStringLiteral("แสดงสิ่งที่จอจะแสดงเมื่อป้อนรหัสนักเรียนนี้"),
-                                        QStringLiteral("CODE")));
-    parser.addOption(
-        QCommandLineOption(QStringLiteral("set-admin-pin"),
-                           QStringLiteral("ตั้ง PIN ผู้ดูแล (%1 ใน Config.ini) อย่างน้อย %2 ตัวอักษร; "
-                                          "ถ้าอินพุตไม่ใช่เทอร์มินัล อ่าน PIN จากบรรทัดแรก")
-                               .arg(DisplaySettings::KioskAdminPinKey.text())
-                               .arg(AdminPin::MinLength)));
 }
 
 void prompt(const QString &text)
@@ -99,9 +80,11 @@ int setAdminPin()
         return cannotRun(problem);
     const QString configPath = SchoolDatabase::joinPath(
         QDir::toNativeSeparators(QDir::currentPath()), QStringLiteral("Config.ini"));
-    AdminPin::store(configPath, AdminPin::hash(*pin));
+    const IniFile::WriteOutcome outcome = AdminPin::store(configPath, AdminPin::hash(*pin));
     print(stdout, QStringLiteral("ตั้ง PIN ผู้ดูแลแล้ว (%1 ใน %2); มีผลเมื่อเริ่มจอแสดงผลครั้งต่อไป")
                       .arg(DisplaySettings::KioskAdminPinKey.text(), configPath));
+    if (outcome.madePrivate)
+        print(stdout, DisplaySettings::madePrivateNote());
     return DatabaseDoctor::ExitHolds;
 }
 
@@ -125,37 +108,27 @@ int main(int argc, char *argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("results-display-check"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(RD_VERSION));
-    QCommandLineParser parser;
-    describe(parser);
-    if (!parser.parse(QCoreApplication::arguments()))
-        return cannotRun(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        print(stdout, parser.helpText());
+    const CheckOptions options = CheckOptions::parse(QCoreApplication::arguments());
+    switch (options.action) {
+    case CheckOptions::Action::Help:
+        print(stdout, CheckOptions::usage());
         return DatabaseDoctor::ExitHolds;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
-                          QCoreApplication::applicationVersion());
+    case CheckOptions::Action::Version:
+        print(stdout, CheckOptions::versionText());
         return DatabaseDoctor::ExitHolds;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return cannotRun(QStringLiteral("ไม่รู้จัก %1 (ดู --help)")
-                             .arg(parser.positionalArguments().join(QLatin1Char(' '))));
-    if (parser.isSet(QStringLiteral("set-admin-pin"))) {
-        if (parser.isSet(QStringLiteral("code")))
-            return cannotRun(QStringLiteral("ใช้ --set-admin-pin กับ --code พร้อมกันไม่ได้"));
+    case CheckOptions::Action::Refuse:
+        return cannotRun(options.error + QStringLiteral("\n\n") + CheckOptions::usage());
+    case CheckOptions::Action::SetAdminPin:
         try {
             return setAdminPin();
         } catch (const AppError &error) {
             return cannotRun(error.message());
         }
+    case CheckOptions::Action::Check:
+        break;
     }
-    const QString code = parser.value(QStringLiteral("code"));
-    if (parser.isSet(QStringLiteral("code")) && code.isEmpty())
-        return cannotRun(QStringLiteral("--code ต้องมีรหัสนักเรียน"));
     try {
-        return check(code);
+        return check(options.code);
     } catch (const std::exception &error) {
         return cannotRun(QString::fromUtf8(error.what()));
     } catch (...) {
