@@ -1,6 +1,6 @@
 // The settings dialog's save killed at any moment (kill -9, power loss as far as the process is
 // concerned) leaves the old Config.ini or the complete new one. Saving key by key left a mix of
-// old and new settings in most tries. RD_KILLED_SAVES sets the number of kills (default 8);
+// old and new settings in most tries. RD_KILLED_SAVES sets the number of kills (default 10);
 // scripts/run-killed-saves runs many more.
 #include "data/displaysettings.h"
 
@@ -9,6 +9,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 class TestKilledSaves : public QObject
 {
@@ -39,7 +42,7 @@ void TestKilledSaves::killedSaveLeavesOneWholeSet()
 {
     const int kills = qEnvironmentVariableIntValue("RD_KILLED_SAVES") > 0
                           ? qEnvironmentVariableIntValue("RD_KILLED_SAVES")
-                          : 8;
+                          : 10;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
     QStringList mixed;
@@ -55,6 +58,10 @@ void TestKilledSaves::killedSaveLeavesOneWholeSet()
             while (saver.canReadLine() && seen < saves)
                 seen += saver.readLine() == "saved\n";
         QCOMPARE(seen, saves);
+        // The moment of the kill, at random within the next save or two (a save takes a few
+        // milliseconds, most of them in fsync): fault injection, not a wait for anything.
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(QRandomGenerator::global()->bounded(20000)));
         saver.kill();
         QVERIFY(saver.waitForFinished(30000));
 
