@@ -1,13 +1,13 @@
 // results-display-check: run in the display's working directory, it checks that the display can
 // work with the database Config.ini names, and prints one line per check.
 
+#include "app/checkoptions.h"
 #include "app/consoleinput.h"
 #include "data/adminpin.h"
 #include "data/apperror.h"
 #include "data/displaysettings.h"
 #include "doctor/databasedoctor.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 
@@ -32,31 +32,6 @@ int cannotRun(const QString &message)
 {
     print(stderr, QStringLiteral("results-display-check: ") + message);
     return DatabaseDoctor::ExitCannotRun;
-}
-
-void describe(QCommandLineParser &parser)
-{
-    parser.setApplicationDescription(
-        QStringLiteral("ตรวจว่าจอแสดงผลการเรียนใช้ฐานข้อมูลที่ Config.ini ระบุได้ "
-                       "(เรียกในโฟลเดอร์ที่จอแสดงผลทำงาน)\n"
-                       "รหัสออก: 0 ผ่านทุกข้อ, 1 มีข้อที่ไม่ผ่าน, 2 ทำงานไม่ได้"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(QCommandLineOption(QStringLiteral("code"),
-                                        QStringLiteral("แสดงสิ่งที่จอจะแสดงเมื่อป้อนรหัสนักเรียนนี้"),
-                                        QStringLiteral("CODE")));
-    parser.addOption(
-        QCommandLineOption(QStringLiteral("set-admin-pin"),
-                           QStringLiteral("ตั้ง PIN ผู้ดูแล (%1 ใน Config.ini) อย่างน้อย %2 ตัวอักษร; "
-                                          "ถ้าอินพุตไม่ใช่เทอร์มินัล อ่าน PIN จากบรรทัดแรก")
-                               .arg(DisplaySettings::KioskAdminPinKey.text())
-                               .arg(AdminPin::MinLength)));
-    // Fewer rounds than the default make a weaker stored key: only the tests ask for them, to
-    // run the whole program many times in their time.
-    QCommandLineOption iterations(QStringLiteral("pin-iterations"), QString(),
-                                  QStringLiteral("COUNT"));
-    iterations.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(iterations);
 }
 
 void prompt(const QString &text)
@@ -104,21 +79,13 @@ int setAdminPin(int iterations)
         return cannotRun(problem);
     const QString configPath =
         DisplaySettings::configPathIn(DisplaySettings::workingDirectory());
-    AdminPin::store(configPath, AdminPin::hash(*pin, iterations));
+    const IniFile::WriteOutcome outcome =
+        AdminPin::store(configPath, AdminPin::hash(*pin, iterations));
     print(stdout, QStringLiteral("ตั้ง PIN ผู้ดูแลแล้ว (%1 ใน %2); มีผลเมื่อเริ่มจอแสดงผลครั้งต่อไป")
                       .arg(DisplaySettings::KioskAdminPinKey.text(), configPath));
+    if (outcome.madePrivate)
+        print(stdout, DisplaySettings::madePrivateNote());
     return DatabaseDoctor::ExitHolds;
-}
-
-std::optional<int> pinIterations(const QCommandLineParser &parser)
-{
-    if (!parser.isSet(QStringLiteral("pin-iterations")))
-        return AdminPin::Iterations;
-    bool isNumber = false;
-    const int count = parser.value(QStringLiteral("pin-iterations")).toInt(&isNumber);
-    if (!isNumber || count < AdminPin::MinIterations || count > AdminPin::Iterations)
-        return std::nullopt;
-    return count;
 }
 
 int check(const QString &code)
@@ -141,42 +108,28 @@ int main(int argc, char *argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("results-display-check"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(RD_VERSION));
-    QCommandLineParser parser;
-    describe(parser);
-    if (!parser.parse(QCoreApplication::arguments()))
-        return cannotRun(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        print(stdout, parser.helpText());
+    const CheckOptions options = CheckOptions::parse(QCoreApplication::arguments());
+    switch (options.action) {
+    case CheckOptions::Action::Help:
+        print(stdout, CheckOptions::usage());
         return DatabaseDoctor::ExitHolds;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
-                          QCoreApplication::applicationVersion());
+    case CheckOptions::Action::Version:
+        print(stdout, CheckOptions::versionText());
         return DatabaseDoctor::ExitHolds;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return cannotRun(QStringLiteral("ไม่รู้จัก %1 (ดู --help)")
-                             .arg(parser.positionalArguments().join(QLatin1Char(' '))));
-    if (parser.isSet(QStringLiteral("set-admin-pin"))) {
-        if (parser.isSet(QStringLiteral("code")))
-            return cannotRun(QStringLiteral("ใช้ --set-admin-pin กับ --code พร้อมกันไม่ได้"));
-        const std::optional<int> iterations = pinIterations(parser);
-        if (!iterations)
-            return cannotRun(QStringLiteral("--pin-iterations ต้องเป็นจำนวน %1 ถึง %2")
-                                 .arg(AdminPin::MinIterations)
-                                 .arg(AdminPin::Iterations));
+    case CheckOptions::Action::Refuse:
+        return cannotRun(options.error + QStringLiteral("\n\n") + CheckOptions::usage());
+    case CheckOptions::Action::SetAdminPin:
         try {
-            return setAdminPin(*iterations);
+            return setAdminPin(options.pinIterations > 0 ? options.pinIterations
+                                                         : AdminPin::Iterations);
         } catch (const AppError &error) {
             return cannotRun(error.message());
         }
+    case CheckOptions::Action::Check:
+        break;
     }
-    const QString code = parser.value(QStringLiteral("code"));
-    if (parser.isSet(QStringLiteral("code")) && code.isEmpty())
-        return cannotRun(QStringLiteral("--code ต้องมีรหัสนักเรียน"));
     try {
-        return check(code);
+        return check(options.code);
     } catch (const std::exception &error) {
         return cannotRun(QString::fromUtf8(error.what()));
     } catch (...) {

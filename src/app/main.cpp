@@ -1,9 +1,11 @@
 #include "app/displayoptions.h"
+#include "app/graphicalsession.h"
 #include "app/kioskscale.h"
 #include "app/resultsapplication.h"
 #include "app/startup.h"
 
 #include <cstdio>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -46,10 +48,16 @@ int main(int argc, char *argv[])
     case DisplayOptions::Action::Run:
         break;
     }
+    if (GraphicalSession::isMissing(argc, argv)) {
+        print(stderr, GraphicalSession::missingText() + QLatin1Char('\n'));
+        return GraphicalSession::ExitNoDisplay;
+    }
     const bool kiosk = kioskModeRequested(options.kiosk);
     // Before the application object: Qt reads its scale factor only while making it.
     if (kiosk)
         KioskScale::apply(argc, argv);
+    std::optional<GraphicalSession::Guard> guard(std::in_place);
     ResultsApplication app(argc, argv);
+    guard.reset();
     return runResultsDisplay(app, kiosk);
 }

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/databaseretry.h"
+#include "app/recoverypingate.h"
 #include "app/resultsapplication.h"
 #include "app/screensaverinhibitor.h"
 #include "data/displaysettings.h"
@@ -31,14 +32,21 @@ SessionStart openSession(SessionWorker &session)
     return start;
 }
 
-// A database that cannot be opened brings up the settings dialog: OK tries again with what it
-// saved, Cancel ends the program once start-up is through.
+// A database that cannot be opened brings up the settings dialog, behind the PIN when one is
+// stored: OK tries again with what it saved, Cancel ends the program once start-up is through.
 SessionStart openWithRecovery(ResultsApplication &app, SessionWorker &session)
 {
+    RecoveryPinGate gate;
     for (;;) {
         const SessionStart start = openSession(session);
         if (start.isConnected())
             return start;
+        if (!gate.admits(DisplaySettings::read(DisplaySettings::configPathIn(
+                                            DisplaySettings::workingDirectory()))
+                             .kioskAdminPin)) {
+            app.requestTerminate();
+            return start;
+        }
         auto *dialog = new DatabaseSettingsDialog(session);
         dialog->setFailure(start.connectFailure);
         if (!dialog->execute()) {
@@ -48,6 +56,27 @@ SessionStart openWithRecovery(ResultsApplication &app, SessionWorker &session)
     }
 }
 
+// Errors go to the screen's status line for as long as the screen lives, and no longer: declared
+// after the screen, it gives the presenter back before the screen goes, also when a throw ends
+// start-up.
+class PresenterOnScreen
+{
+public:
+    PresenterOnScreen(ResultsApplication &app, ResultsScreen &screen)
+        : m_app(app)
+        , m_previous(app.errorPresenter())
+    {
+        app.setErrorPresenter([&screen](const QString &message) { screen.showFailure(message); });
+    }
+    ~PresenterOnScreen() { m_app.setErrorPresenter(m_previous); }
+    PresenterOnScreen(const PresenterOnScreen &) = delete;
+    PresenterOnScreen &operator=(const PresenterOnScreen &) = delete;
+
+private:
+    ResultsApplication &m_app;
+    ResultsApplication::ErrorPresenter m_previous;
+};
+
 // Nobody watches a kiosk: nothing waits for a click, not even the first connection.
 void runKiosk(ResultsApplication &app)
 {
@@ -55,16 +84,12 @@ void runKiosk(ResultsApplication &app)
     auto formMain = std::make_unique<ResultsScreen>(session);
     new KioskGuard(formMain.get());
     ScreenSaverInhibitor screenStaysOn;
-    const ResultsApplication::ErrorPresenter previous = app.errorPresenter();
-    ResultsScreen *screen = formMain.get();
-    app.setErrorPresenter([screen](const QString &message) { screen->showFailure(message); });
+    const PresenterOnScreen presenter(app, *formMain);
     DatabaseRetry retry(session, *formMain);
     formMain->setWaitingForDatabase(true);
     formMain->show();
     retry.start();
     app.run();
-    app.setErrorPresenter(previous);
-    formMain.reset();
 }
 
 } // namespace

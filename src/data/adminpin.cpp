@@ -9,12 +9,13 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 
 const QString Scheme = QStringLiteral("pbkdf2-sha256");
 const QLatin1Char Separator('$');
 // Bounds for a count read from the file: a hand-edited huge count must not hang the menu button.
-constexpr int MaxIterations = 10000000;
 constexpr int MinSaltBytes = 8;
 
 QByteArray deriveKey(const QString &pin, const QByteArray &salt, int iterations)
@@ -45,6 +46,30 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
+struct StoredKey
+{
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray key;
+};
+
+std::optional<StoredKey> parse(const QString &stored)
+{
+    const QStringList parts = stored.split(Separator);
+    if (parts.size() != 4 || parts[0] != Scheme)
+        return std::nullopt;
+    bool isNumber = false;
+    StoredKey parsed;
+    parsed.iterations = parts[1].toInt(&isNumber);
+    if (!isNumber || parts[1] != QString::number(parsed.iterations) ||
+        parsed.iterations < AdminPin::MinIterations || parsed.iterations > AdminPin::MaxIterations)
+        return std::nullopt;
+    if (!decode(parts[2], parsed.salt) || !decode(parts[3], parsed.key) ||
+        parsed.salt.size() < MinSaltBytes || parsed.key.size() != AdminPin::KeyBytes)
+        return std::nullopt;
+    return parsed;
+}
+
 } // namespace
 
 bool AdminPin::isAcceptable(const QString &pin)
@@ -64,32 +89,29 @@ QString AdminPin::hash(const QString &pin, int iterations)
         .join(Separator);
 }
 
-bool AdminPin::verify(const QString &pin, const QString &stored)
+bool AdminPin::isWellFormed(const QString &stored)
 {
-    const QStringList parts = stored.split(Separator);
-    if (parts.size() != 4 || parts[0] != Scheme)
-        return false;
-    bool isNumber = false;
-    const int iterations = parts[1].toInt(&isNumber);
-    if (!isNumber || parts[1] != QString::number(iterations) ||
-        iterations < AdminPin::MinIterations || iterations > MaxIterations)
-        return false;
-    QByteArray salt;
-    QByteArray key;
-    if (!decode(parts[2], salt) || !decode(parts[3], key) || salt.size() < MinSaltBytes ||
-        key.size() != KeyBytes)
-        return false;
-    return equalInConstantTime(deriveKey(pin, salt, iterations), key);
+    return parse(stored).has_value();
 }
 
-void AdminPin::store(const QString &configPath, const QString &stored)
+AdminPin::Verdict AdminPin::check(const QString &pin, const QString &stored)
 {
-    if (!QFile::exists(configPath)) {
-        QFile file(configPath);
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
-    IniFile(configPath)
-        .writeString(DisplaySettings::KioskAdminPinKey.section,
-                     DisplaySettings::KioskAdminPinKey.name, stored);
+    const std::optional<StoredKey> parsed = parse(stored);
+    if (!parsed)
+        return Verdict::Malformed;
+    return equalInConstantTime(deriveKey(pin, parsed->salt, parsed->iterations), parsed->key)
+               ? Verdict::Matches
+               : Verdict::Differs;
+}
+
+bool AdminPin::verify(const QString &pin, const QString &stored)
+{
+    return check(pin, stored) == Verdict::Matches;
+}
+
+IniFile::WriteOutcome AdminPin::store(const QString &configPath, const QString &stored)
+{
+    return DisplaySettings::configFile(configPath)
+        .writeStrings({{DisplaySettings::KioskAdminPinKey.section,
+                        DisplaySettings::KioskAdminPinKey.name, stored}});
 }

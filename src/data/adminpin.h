@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/inifile.h"
+
 #include <QString>
 
 // The administrator PIN of the settings: only a salted PBKDF2-HMAC-SHA256 key of it is kept,
@@ -14,14 +16,27 @@ public:
     static constexpr int MinIterations = 1000; // the fewest a stored text may carry
     static constexpr int SaltBytes = 16;
     static constexpr int KeyBytes = 32;
+    // The most iterations a stored text may ask for: a hand-edited huge count must not keep the
+    // check busy for minutes. More is refused as malformed.
+    static constexpr int MaxIterations = 2000000;
+
+    enum class Verdict {
+        Matches,
+        Differs,
+        Malformed, // stored is no text hash() could have written: no PIN matches it
+    };
 
     // Whether pin may be set: MinLength to MaxLength characters, no line breaks.
     static bool isAcceptable(const QString &pin);
     // A new stored text for pin, with a fresh random salt; fewer iterations only for tests.
     static QString hash(const QString &pin, int iterations = Iterations);
+    // Whether stored is a text hash() could have written; cheap, no key is derived.
+    static bool isWellFormed(const QString &stored);
+    // Derives the key (slow by design: run it off the GUI thread, see AdminPinCheck).
+    static Verdict check(const QString &pin, const QString &stored);
     // True only when stored is a text hash() wrote and pin is the PIN it was made from.
     static bool verify(const QString &pin, const QString &stored);
     // Writes stored as [Kiosk] Admin PIN; a new Config.ini is readable by its owner only.
     // Throws AppError when it cannot write.
-    static void store(const QString &configPath, const QString &stored);
+    static IniFile::WriteOutcome store(const QString &configPath, const QString &stored);
 };

@@ -1,5 +1,6 @@
 #include "data/displaysettings.h"
 
+#include "data/apperror.h"
 #include "data/inifile.h"
 #include "data/regularfile.h"
 #include "data/tointor.h"
@@ -77,9 +78,39 @@ DisplaySettings::FileState stateOf(const QString &path)
     if (!info.exists())
         return DisplaySettings::FileState::Missing;
     // Only a regular file is opened: opening a FIFO would block for ever.
-    if (RegularFile::read(path, 0).status != RegularFile::Status::Read)
+    const RegularFile::Contents contents = RegularFile::read(path, IniFile::MaxFileSize);
+    switch (contents.status) {
+    case RegularFile::Status::Unreadable:
         return DisplaySettings::FileState::Unreadable;
-    return DisplaySettings::FileState::Read;
+    case RegularFile::Status::NotRegular:
+        return DisplaySettings::FileState::NotRegular;
+    case RegularFile::Status::Read:
+        break;
+    }
+    return contents.complete ? DisplaySettings::FileState::Read
+                             : DisplaySettings::FileState::TooLarge;
+}
+
+void readValues(const QString &configPath, DisplaySettings &settings)
+{
+    using S = DisplaySettings;
+    const Reader reader(configPath, settings.unusable);
+    reader.text(S::ProviderKey, settings.provider);
+    reader.number(S::StatementTimeoutKey, S::MinSeconds, S::MaxSeconds,
+                  settings.statementTimeoutSeconds);
+    reader.text(S::DatabaseFileKey, settings.databaseFile);
+    reader.text(S::DatabasePasswordKey, settings.databasePassword);
+    reader.text(S::ServerKey, settings.server);
+    reader.text(S::DatabaseNameKey, settings.databaseName);
+    reader.text(S::UserIdKey, settings.userId);
+    reader.text(S::PasswordKey, settings.password);
+    reader.text(S::OdbcDriverKey, settings.odbcDriver);
+    reader.flag(S::KioskEnabledKey, settings.kioskEnabled);
+    reader.number(S::KioskRetrySecondsKey, S::MinSeconds, S::MaxSeconds,
+                  settings.kioskRetrySeconds);
+    reader.text(S::KioskAdminPinKey, settings.kioskAdminPin);
+    settings.storesPassword =
+        reader.holdsText(S::DatabasePasswordKey) || reader.holdsText(S::PasswordKey);
 }
 
 } // namespace
@@ -126,6 +157,12 @@ QString DisplaySettings::fileProblem() const
             .arg(QDir::toNativeSeparators(QFileInfo(configPath).absolutePath()));
     case FileState::Unreadable:
         return QStringLiteral("อ่าน Config.ini ไม่ได้ (%1)").arg(QDir::toNativeSeparators(configPath));
+    case FileState::NotRegular:
+        return QStringLiteral("อ่าน Config.ini ไม่ได้ (%1): ไม่ใช่ไฟล์ธรรมดา")
+            .arg(QDir::toNativeSeparators(configPath));
+    case FileState::TooLarge:
+        return QStringLiteral("อ่าน Config.ini ไม่ได้ (%1): ใหญ่เกิน 1 MiB")
+            .arg(QDir::toNativeSeparators(configPath));
     }
     return {};
 }
@@ -137,39 +174,41 @@ DisplaySettings DisplaySettings::read(const QString &configPath)
     settings.fileState = stateOf(configPath);
     if (settings.fileState != FileState::Read)
         return settings;
-    const Reader reader(configPath, settings.unusable);
-    reader.text(ProviderKey, settings.provider);
-    reader.number(StatementTimeoutKey, MinSeconds, MaxSeconds, settings.statementTimeoutSeconds);
-    reader.text(DatabaseFileKey, settings.databaseFile);
-    reader.text(DatabasePasswordKey, settings.databasePassword);
-    reader.text(ServerKey, settings.server);
-    reader.text(DatabaseNameKey, settings.databaseName);
-    reader.text(UserIdKey, settings.userId);
-    reader.text(PasswordKey, settings.password);
-    reader.text(OdbcDriverKey, settings.odbcDriver);
-    reader.flag(KioskEnabledKey, settings.kioskEnabled);
-    reader.number(KioskRetrySecondsKey, MinSeconds, MaxSeconds, settings.kioskRetrySeconds);
-    reader.text(KioskAdminPinKey, settings.kioskAdminPin);
-    settings.storesPassword =
-        reader.holdsText(DatabasePasswordKey) || reader.holdsText(PasswordKey);
+    try {
+        readValues(configPath, settings);
+    } catch (const AppError &) {
+        // Replaced by something else since it was looked at: it gives nothing, as it would then.
+        DisplaySettings fresh;
+        fresh.configPath = configPath;
+        fresh.fileState = stateOf(configPath);
+        if (fresh.fileState == FileState::Read)
+            fresh.fileState = FileState::Unreadable;
+        return fresh;
+    }
     return settings;
 }
 
-void DisplaySettings::write(const QString &configPath) const
+IniFile DisplaySettings::configFile(const QString &configPath)
 {
-    if (!QFile::exists(configPath)) {
-        QFile file(configPath);
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
     IniFile ini(configPath);
-    const auto put = [&ini](const Key &key, const QString &value) {
-        ini.writeString(key.section, key.name, value);
+    ini.setCreatePrivate(true);
+    ini.setSecretKeys({{DatabasePasswordKey.section, DatabasePasswordKey.name, {}},
+                       {PasswordKey.section, PasswordKey.name, {}}});
+    return ini;
+}
+
+QString DisplaySettings::madePrivateNote()
+{
+    return QStringLiteral("Config.ini เก็บรหัสผ่าน จึงให้เจ้าของอ่านได้ผู้เดียว (ตัดสิทธิ์อ่านของกลุ่มและผู้อื่น)");
+}
+
+IniFile::WriteOutcome DisplaySettings::write(const QString &configPath) const
+{
+    const auto entry = [](const Key &key, const QString &value) {
+        return IniFile::Entry{key.section, key.name, value};
     };
-    put(ProviderKey, provider);
-    put(DatabaseFileKey, databaseFile);
-    put(ServerKey, server);
-    put(DatabaseNameKey, databaseName);
-    put(UserIdKey, userId);
-    put(PasswordKey, password);
+    return configFile(configPath)
+        .writeStrings({entry(ProviderKey, provider), entry(DatabaseFileKey, databaseFile),
+                       entry(ServerKey, server), entry(DatabaseNameKey, databaseName),
+                       entry(UserIdKey, userId), entry(PasswordKey, password)});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/inifile.h"
+
 #include <QList>
 #include <QString>
 
@@ -19,7 +21,9 @@ struct DisplaySettings
     enum class FileState {
         Read,
         Missing,
-        Unreadable, // a file it cannot open, or a folder
+        Unreadable, // a file it cannot open
+        NotRegular, // a folder, FIFO or device in its place
+        TooLarge,   // over IniFile::MaxFileSize
     };
 
     struct Unusable
@@ -84,14 +88,24 @@ struct DisplaySettings
     QList<Unusable> unusable;
 
     bool usesDatabaseFile() const { return provider == AccessProvider; }
+    // The file is there but gave nothing: the program runs on defaults it was not meant to.
+    bool fileFailed() const
+    {
+        return fileState != FileState::Read && fileState != FileState::Missing;
+    }
     // Why the file gave nothing, naming it; empty when it was read.
     QString fileProblem() const;
 
-    // Defaults for whatever the file leaves out, cannot be read or cannot be used.
+    // Defaults for whatever the file leaves out, cannot be read or cannot be used. Never throws.
     static DisplaySettings read(const QString &configPath);
-    // Writes the six keys the settings dialog edits and nothing else; a new file is readable by
-    // its owner only, as it holds the SQL Server password. Throws AppError when it cannot write.
-    void write(const QString &configPath) const;
+    // Writes the six keys the settings dialog edits and nothing else, in one replacement of the
+    // file; a new file is readable by its owner only, as it holds the SQL Server password.
+    // Throws AppError when it cannot write; the file is then as it was.
+    IniFile::WriteOutcome write(const QString &configPath) const;
+    // Config.ini for writing: private when new, and private once it holds a password.
+    static IniFile configFile(const QString &configPath);
+    // The note for a file that lost its group and other read bits because of its password.
+    static QString madePrivateNote();
 
 private:
     static QString defaultPassword();

@@ -4,6 +4,7 @@
 #include "data/codepage874.h"
 #include "data/regularfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
@@ -13,6 +14,7 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,7 +29,7 @@ constexpr qsizetype MaxValueLength = 2047;
 
 // A Config.ini is a few hundred bytes. Each key reads the whole file again, so a huge one (or a
 // link to /dev/zero) would take all the memory.
-constexpr qint64 MaxFileSize = 1024 * 1024;
+constexpr qint64 MaxFileSize = IniFile::MaxFileSize;
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 const QByteArray Utf16LeBom("\xFF\xFE");
@@ -452,19 +454,100 @@ bool syncToDisk(QSaveFile &file)
 #endif
 }
 
+// Who the replaced file belongs to and what its mode bits are to be.
+struct FileRights
+{
+    bool known = false;
+    bool existed = false;
+    uint owner = 0;
+    uint group = 0;
+};
+
+#ifdef Q_OS_UNIX
+// An existing file keeps its owner and group. A file root creates belongs to the folder's owner:
+// a technician running the doctor as root in the kiosk user's folder must not leave a file the
+// kiosk cannot read.
+FileRights rightsFor(const QString &path)
+{
+    FileRights rights;
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        rights = {true, true, info.st_uid, info.st_gid};
+    } else if (::geteuid() == 0 &&
+               ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &info) == 0) {
+        rights = {true, false, info.st_uid, info.st_gid};
+    }
+    return rights;
+}
+
+// Applied to the new file before it replaces the old one, so no moment shows other rights.
+bool applyRights(
+    int fd, const FileRights &rights, bool makePrivate, bool createPrivate, bool &madePrivate)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return false;
+    if (rights.known && (info.st_uid != rights.owner || info.st_gid != rights.group)) {
+        // The group is kept when it can be; the owner must be.
+        if (::fchown(fd, rights.owner, rights.group) != 0 &&
+            (::fchown(fd, rights.owner, gid_t(-1)) != 0 && info.st_uid != rights.owner))
+            return false;
+    }
+    mode_t mode = info.st_mode & 07777;
+    if (!rights.existed && createPrivate)
+        mode &= ~mode_t(S_IRWXG | S_IRWXO);
+    if (makePrivate && (mode & (S_IRGRP | S_IROTH))) {
+        mode &= ~mode_t(S_IRGRP | S_IROTH);
+        madePrivate = rights.existed;
+    }
+    return mode == (info.st_mode & 07777) || ::fchmod(fd, mode) == 0;
+}
+#else
+FileRights rightsFor(const QString &)
+{
+    return {};
+}
+
+bool applyRights(int, const FileRights &, bool, bool, bool &)
+{
+    return true;
+}
+#endif
+
+struct SaveRequest
+{
+    bool makePrivate = false;
+    bool createPrivate = false;
+};
+
 // QSaveFile::commit() renames the new file over the old one even when its buffered bytes never
 // reached the disk (a full disk, a file-size limit): every step is checked before it may.
-bool save(const QString &path, const QByteArray &bytes)
+bool save(const QString &path,
+          const QByteArray &bytes,
+          const SaveRequest &request,
+          bool &madePrivate)
 {
+    const FileRights rights = rightsFor(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file) ||
-        file.error() != QFileDevice::NoError) {
+    if (file.write(bytes) != bytes.size() || !file.flush() ||
+        !applyRights(file.handle(), rights, request.makePrivate, request.createPrivate,
+                     madePrivate) ||
+        !syncToDisk(file) || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
+        madePrivate = false;
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        madePrivate = false;
+        return false;
+    }
+    return true;
 }
 
 AppError writeFailure(const QString &path)
@@ -494,20 +577,52 @@ IniFile::readString(const QString &section, const QString &key, const QString &d
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    writeStrings({{section, key, value}});
+}
+
+namespace {
+
+// Windows-874 cannot hold the text, or the file would no longer read as Windows-874: the whole
+// file moves to UTF-8 rather than lose or garble text.
+void setValueKeepingText(Document &doc, const IniFile::Entry &entry)
+{
+    const QString section = trimBlanks(entry.section);
+    const QString key = trimBlanks(entry.key);
+    const QString value = withoutLineBreaks(entry.value);
+    Document edited = doc;
+    if (!setValue(edited, section, key, value) || wouldReadAsUtf8(edited)) {
+        edited = doc;
+        convertToUtf8(edited);
+        setValue(edited, section, key, value);
+    }
+    doc = std::move(edited);
+}
+
+bool holdsSecret(const Document &doc, const QList<IniFile::Entry> &secretKeys)
+{
+    for (const IniFile::Entry &secret : secretKeys) {
+        const std::optional<Range> range = findSection(doc, secret.section);
+        if (!range)
+            continue;
+        const std::optional<qsizetype> index = findKey(doc, *range, secret.key);
+        if (index && !valueOf(doc, *index).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+IniFile::WriteOutcome IniFile::writeStrings(const QList<Entry> &entries)
+{
     std::optional<Document> doc = loadForWrite(m_path);
     if (!doc)
         throw writeFailure(m_path);
-    const QString trimmedSection = trimBlanks(section);
-    const QString trimmedKey = trimBlanks(key);
-    const QString safeValue = withoutLineBreaks(value);
-    Document edited = *doc;
-    if (!setValue(edited, trimmedSection, trimmedKey, safeValue) || wouldReadAsUtf8(edited)) {
-        // Windows-874 cannot hold the text, or the file would no longer read as Windows-874:
-        // the whole file moves to UTF-8 rather than lose or garble text.
-        edited = std::move(*doc);
-        convertToUtf8(edited);
-        setValue(edited, trimmedSection, trimmedKey, safeValue);
-    }
-    if (!save(m_path, serialize(edited)))
+    for (const Entry &entry : entries)
+        setValueKeepingText(*doc, entry);
+    const SaveRequest request{holdsSecret(*doc, m_secretKeys), m_createPrivate};
+    WriteOutcome outcome;
+    if (!save(m_path, serialize(*doc), request, outcome.madePrivate))
         throw writeFailure(m_path);
+    return outcome;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // Config.ini access with the semantics of Windows profile strings: case-insensitive section and
 // key names, first occurrence wins, and a write touches only the one line it changes.
@@ -26,6 +29,37 @@ public:
     // then unchanged.
     void writeString(const QString &section, const QString &key, const QString &value);
 
+    struct Entry
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+
+    // What a write did besides the values.
+    struct WriteOutcome
+    {
+        bool madePrivate = false; // group and other read bits were taken away
+    };
+
+    // Keys whose value is a secret: a file that holds any of them with a value is written
+    // without read bits for group and others.
+    void setSecretKeys(QList<Entry> keys) { m_secretKeys = std::move(keys); }
+    // A file the write creates is readable and writable by its owner only.
+    void setCreatePrivate(bool createPrivate) { m_createPrivate = createPrivate; }
+
+    // Sets every entry as writeString would, in order, and replaces the file once: a failure at
+    // any point (a full disk, a read-only file system, the process killed) leaves the old file
+    // or the complete new one, never a mix. An existing file keeps its owner and group (a root
+    // process writing a user's file hands it back); a new file written by root takes the
+    // folder's. Throws AppError("Unable to write to <path>") on failure.
+    WriteOutcome writeStrings(const QList<Entry> &entries);
+
+    // The largest file read; a bigger one is an error.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+
 private:
     QString m_path;
+    QList<Entry> m_secretKeys;
+    bool m_createPrivate = false;
 };

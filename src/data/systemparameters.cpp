@@ -1,5 +1,6 @@
 #include "data/systemparameters.h"
 
+#include "data/apperror.h"
 #include "data/dbquery.h"
 #include "data/schooldatabase.h"
 #include "data/tointor.h"
@@ -33,8 +34,23 @@ SystemParameters SystemParameters::read(SchoolDatabase &database)
     return parameters;
 }
 
+// A row the database refuses (locked, read-only) says which value it was.
 void SystemParameters::write(DbConnection *connection) const
 {
-    writeParam(connection, ScreenOffIndex, screenOffSeconds);
-    writeParam(connection, CodeLengthIndex, codeLength);
+    const struct
+    {
+        int index;
+        int value;
+        const char *what;
+    } rows[] = {{ScreenOffIndex, screenOffSeconds, "เวลาดับหน้าจอ"},
+                {CodeLengthIndex, codeLength, "ความยาวรหัสนักเรียน"}};
+    for (const auto &row : rows) {
+        try {
+            writeParam(connection, row.index, row.value);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError(QStringLiteral("บันทึก%1ไม่สำเร็จ: %2")
+                                    .arg(QString::fromUtf8(row.what), error.message()),
+                                error.kind());
+        }
+    }
 }

@@ -1,6 +1,5 @@
 #include "dialogs/adminaccess.h"
 
-#include "data/adminpin.h"
 #include "dialogs/adminpindialog.h"
 #include "results/settingsaccess.h"
 
@@ -26,14 +25,17 @@ bool AdminAccess::admit(bool kiosk, const QString &storedPin, int idleSeconds)
     }
     if (m_lockout.isLocked())
         return false;
+    // The prompt checks the PIN off this thread: the key derivation takes a second or more.
     auto *prompt = new AdminPinDialog(m_window);
     prompt->setIdleTimeOut(idleSeconds);
-    const std::optional<QString> pin = prompt->ask();
-    if (!pin)
+    switch (prompt->verify(storedPin)) {
+    case AdminPinDialog::Answer::Left:
         return false;
-    if (!AdminPin::verify(*pin, storedPin)) {
+    case AdminPinDialog::Answer::Refused:
         m_lockout.recordFailure();
         return false;
+    case AdminPinDialog::Answer::Admitted:
+        break;
     }
     m_lockout.recordSuccess();
     return true;

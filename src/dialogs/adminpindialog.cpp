@@ -2,6 +2,7 @@
 
 #include "chrome/skinfonts.h"
 #include "data/applicationtitle.h"
+#include "data/adminpincheck.h"
 #include "ui_adminpindialog.h"
 
 #include <QGuiApplication>
@@ -39,7 +40,7 @@ AdminPinDialog::AdminPinDialog(QWidget *parent)
         button->setShapeMask(PictureButton::roundedShape(button->size()));
         button->setDownWhileHovered(true);
     }
-    connect(m_ui->BtnOk, &PictureButton::clicked, this, &QDialog::accept);
+    connect(m_ui->BtnOk, &PictureButton::clicked, this, &AdminPinDialog::submit);
     connect(m_ui->BtnCancel, &PictureButton::clicked, this, &QDialog::reject);
 
     m_idle->setObjectName(QStringLiteral("PinIdleTimer"));
@@ -73,14 +74,49 @@ std::optional<QString> AdminPinDialog::ask()
     return m_ui->EditPin->text();
 }
 
+AdminPinDialog::Answer AdminPinDialog::verify(const QString &storedPin)
+{
+    m_storedPin = storedPin;
+    m_check = new AdminPinCheck(this);
+    connect(m_check, &AdminPinCheck::finished, this, &AdminPinDialog::checked);
+    m_answer = Answer::Left;
+    if (!ask())
+        return Answer::Left;
+    return m_answer;
+}
+
+void AdminPinDialog::submit()
+{
+    if (!m_check) {
+        accept();
+        return;
+    }
+    if (m_check->isRunning())
+        return;
+    m_idle->stop();
+    m_ui->LabelPin->setText(QStringLiteral("กำลังตรวจสอบ…"));
+    m_ui->EditPin->setReadOnly(true);
+    m_check->start(m_ui->EditPin->text(), m_storedPin);
+}
+
+// A verdict that comes after the prompt was left changes nothing.
+void AdminPinDialog::checked(AdminPin::Verdict verdict)
+{
+    if (!isVisible())
+        return;
+    m_answer = verdict == AdminPin::Verdict::Matches ? Answer::Admitted : Answer::Refused;
+    accept();
+}
+
 void AdminPinDialog::keyPressEvent(QKeyEvent *event)
 {
-    m_idle->start();
+    if (!m_check || !m_check->isRunning())
+        m_idle->start();
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         event->accept();
-        accept();
+        submit();
         return;
     case Qt::Key_Escape:
         event->accept();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "chrome/skinneddialog.h"
+#include "data/adminpin.h"
 
 #include <memory>
 #include <optional>
 
+class AdminPinCheck;
 class QTimer;
 
 namespace Ui {
@@ -30,10 +32,27 @@ public:
     // nothing for Cancel, Escape, the close button or the idle time.
     std::optional<QString> ask();
 
+    enum class Answer {
+        Admitted, // the PIN matches storedPin
+        Refused,  // it does not, or storedPin is no value the program wrote
+        Left,     // Cancel, Escape, the close button or the idle time
+    };
+
+    // Runs modally as ask() does, but OK (or Enter) checks the typed PIN against storedPin
+    // ([Kiosk] Admin PIN as stored) off the GUI thread: the prompt says "กำลังตรวจสอบ…" and
+    // takes no second OK meanwhile, then closes with the verdict.
+    Answer verify(const QString &storedPin);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void submit();
+    void checked(AdminPin::Verdict verdict);
+
     std::unique_ptr<Ui::AdminPinDialog> m_ui;
     QTimer *m_idle;
+    AdminPinCheck *m_check = nullptr;
+    QString m_storedPin;
+    Answer m_answer = Answer::Left;
 };

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QSignalBlocker>
+#include <QFileInfo>
 
 namespace {
 
@@ -23,6 +24,19 @@ QIcon accessFileIcon()
     QPixmap glyph(QStringLiteral(":/skin/access-file.png"));
     glyph.setMask(glyph.createMaskFromColor(QColor(255, 0, 255)));
     return QIcon(glyph);
+}
+
+// A password in a file every user may read: OK takes the read bits away.
+bool readableByOthers(const DisplaySettings &settings)
+{
+#ifdef Q_OS_UNIX
+    return settings.fileState == DisplaySettings::FileState::Read && settings.storesPassword &&
+           (QFileInfo(settings.configPath).permissions() &
+            (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+#else
+    Q_UNUSED(settings)
+    return false;
+#endif
 }
 
 } // namespace
@@ -72,7 +86,17 @@ void DatabaseSettingsDialog::finishWithKeys()
 
 void DatabaseSettingsDialog::setFailure(const QString &failure)
 {
-    const QString line = oneLine(failure);
+    m_failure = failure;
+    showReason();
+}
+
+void DatabaseSettingsDialog::showReason()
+{
+    QStringList parts;
+    for (const QString &part : {m_failure, m_note})
+        if (!part.isEmpty())
+            parts << part;
+    const QString line = oneLine(parts.join(QStringLiteral("; ")));
     m_ui->LabelFailure->setToolTip(line);
     m_ui->LabelFailure->setText(m_ui->LabelFailure->fontMetrics().elidedText(
         line, Qt::ElideRight, m_ui->LabelFailure->width()));
@@ -112,6 +136,10 @@ void DatabaseSettingsDialog::loadSettings()
         if (!m_parametersEdited)
             setParameters(parameters);
     });
+    m_note = readableByOthers(settings)
+                 ? QStringLiteral("Config.ini เก็บรหัสผ่านแต่ผู้อื่นอ่านได้: OK จะให้เจ้าของอ่านได้ผู้เดียว")
+                 : QString();
+    showReason();
 }
 
 SystemParameters DatabaseSettingsDialog::editedParameters() const
@@ -132,17 +160,28 @@ void DatabaseSettingsDialog::saveSettings()
     settings.databaseName = m_ui->EditMSDatabaseName->text();
     settings.userId = m_ui->EditMSLogin->text();
     settings.password = m_ui->EditMSPassword->text();
-    settings.write(DisplaySettings::configPathIn(DisplaySettings::workingDirectory()));
+    m_note = settings.write(DisplaySettings::configPathIn(DisplaySettings::workingDirectory()))
+                     .madePrivate
+                 ? DisplaySettings::madePrivateNote()
+                 : QString();
 }
 
-// The dialog closes once the session has written the parameters. A parameter that cannot be
-// written keeps its old value; there is nothing to tell.
+// The dialog closes once the session has written the parameters. A database that refuses the
+// write (locked, read-only) keeps it open with the reason, so that OK does not look like it
+// saved; without a connection (the start-up recovery) the values are dropped.
 void DatabaseSettingsDialog::saveAndClose()
 {
     m_saved = true;
     saveSettings();
     m_ui->BtnOk->setEnabled(false);
-    m_session.writeParameters(editedParameters(), this, [this](const QString &) { close(); });
+    m_session.writeParameters(editedParameters(), this, [this](const QString &failure) {
+        m_ui->BtnOk->setEnabled(true);
+        if (failure.isEmpty()) {
+            close();
+            return;
+        }
+        setFailure(failure);
+    });
 }
 
 void DatabaseSettingsDialog::browseAccessFile()

@@ -40,9 +40,12 @@ private:
     void loadSettings();
     void saveSettings();
     SystemParameters editedParameters() const;
+    void showReason();
 
     SessionWorker &m_session;
     std::unique_ptr<Ui::DatabaseSettingsDialog> m_ui;
     bool m_parametersEdited = false;
     bool m_saved = false;
+    QString m_failure;
+    QString m_note; // about Config.ini's permissions
 };

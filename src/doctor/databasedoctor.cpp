@@ -11,12 +11,17 @@
 #include "data/tointor.h"
 #include "results/resultssession.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QVariantList>
 
 #include <algorithm>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -184,6 +189,27 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// " (เจ้าของ kiosk กลุ่ม kiosk สิทธิ์ 0600)", so that the technician sees whom to give it to.
+QString ownerAndMode(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    const QFileInfo file(path);
+    const QString owner = file.owner().isEmpty() ? QString::number(info.st_uid) : file.owner();
+    const QString group = file.group().isEmpty() ? QString::number(info.st_gid) : file.group();
+    return QStringLiteral(" (เจ้าของ %1 กลุ่ม %2 สิทธิ์ %3)")
+        .arg(owner, group,
+             QString::number(info.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')));
+#else
+    Q_UNUSED(path)
+    return {};
+#endif
+}
+
 QString shownValue(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("(ว่าง)") : text;
@@ -270,6 +296,13 @@ void DatabaseDoctor::checkConfig()
 {
     const DisplaySettings &settings = m_schoolDb->settings();
     const QString problem = settings.fileProblem();
+    if (settings.fileFailed()) {
+        // The display would run on defaults nobody chose: no kiosk mode, no PIN, another database.
+        add(QStringLiteral("config"), Status::Fails,
+            problem + ownerAndMode(settings.configPath) +
+                QStringLiteral(": จอแสดงผลจะใช้ค่าเริ่มต้นทั้งหมดแทนค่าในไฟล์"));
+        return;
+    }
     if (!problem.isEmpty()) {
         add(QStringLiteral("config"), Status::Note, problem + QStringLiteral(": ใช้ค่าเริ่มต้นทั้งหมด"));
         return;
@@ -322,13 +355,18 @@ void DatabaseDoctor::describeEngine()
     QString text;
     if (db.provider() == DbConnection::Provider::DatabaseFile) {
         const QString file = db.databaseName();
-        if (!QFileInfo::exists(file))
-            text =
-                QStringLiteral("ฐานข้อมูล: ไฟล์ %1 (%2=%3)")
-                    .arg(file, DisplaySettings::ProviderKey.name, DisplaySettings::AccessProvider);
-        else if (RegularFile::isIrregular(file))
-            text = QStringLiteral("ฐานข้อมูล: %1 ไม่ใช่ไฟล์ปกติ").arg(file);
-        else if (DbConnection::isSqliteFile(file))
+        if (!QFileInfo::exists(file)) {
+            add(QStringLiteral("engine"), Status::Fails,
+                QStringLiteral("ฐานข้อมูล: ไม่พบไฟล์ %1 (%2=%3)")
+                    .arg(file, DisplaySettings::ProviderKey.name, DisplaySettings::AccessProvider));
+            return;
+        }
+        if (RegularFile::isIrregular(file)) {
+            add(QStringLiteral("engine"), Status::Fails,
+                QStringLiteral("ฐานข้อมูล: %1 ไม่ใช่ไฟล์ปกติ (เช่น เป็นโฟลเดอร์)").arg(file));
+            return;
+        }
+        if (DbConnection::isSqliteFile(file))
             text = QStringLiteral("ฐานข้อมูล: ไฟล์ SQLite %1").arg(file);
         else
             text = QStringLiteral("ฐานข้อมูล: ไฟล์ Microsoft Access %1 (ผ่าน ODBC)").arg(file);

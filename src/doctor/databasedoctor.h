@@ -43,9 +43,9 @@ public:
         bool holds() const { return status != Status::Fails; }
     };
 
-    static constexpr int ExitHolds = 0;
-    static constexpr int ExitFails = 1;
-    static constexpr int ExitCannotRun = 2;
+    static constexpr int ExitHolds = 0;     // every check passed
+    static constexpr int ExitFails = 1;     // a check failed; no database opening is one
+    static constexpr int ExitCannotRun = 2; // it could not check: a usage error, say
 
     using LineSink = std::function<void(const Line &)>;
 

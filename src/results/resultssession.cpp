@@ -1,6 +1,7 @@
 #include "results/resultssession.h"
 
 #include "data/apperror.h"
+#include "data/dbconnection.h"
 #include "data/schooldatabase.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
@@ -121,6 +122,9 @@ SystemParameters ResultsSession::readParameters()
 
 QString ResultsSession::writeParameters(const SystemParameters &parameters)
 {
+    // Without a connection there is nowhere to write: the values are dropped.
+    if (!m_database->connection()->isConnected())
+        return {};
     try {
         parameters.write(m_database->connection());
     } catch (...) {

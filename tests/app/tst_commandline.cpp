@@ -1,9 +1,18 @@
+#include "app/checkoptions.h"
 #include "app/displayoptions.h"
+#include "app/graphicalsession.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 class TestCommandLine : public QObject
 {
@@ -14,6 +23,13 @@ private slots:
     void parse();
     void answersWithoutDisplay_data();
     void answersWithoutDisplay();
+    void checkParse_data();
+    void checkParse();
+    void noGraphicalSession_data();
+    void noGraphicalSession();
+    void platformFound_data();
+    void platformFound();
+    void unreadableConfigNamesOwnerAndMode();
 };
 
 void TestCommandLine::parse_data()
@@ -84,6 +100,26 @@ void TestCommandLine::answersWithoutDisplay_data()
         << check << QStringList{"--version"} << 0 << "results-display-check " RD_VERSION << "";
     QTest::newRow("check unknown option") << check << QStringList{"--bogus"} << 2 << ""
                                           << "results-display-check";
+    // Qt's parser answered these in English.
+    QTest::newRow("check --code without a value") << check << QStringList{"--code"} << 2 << ""
+                                                  << "--code ต้องมีรหัสนักเรียน";
+    QTest::newRow("check unknown short option") << check << QStringList{"-x"} << 2 << ""
+                                                << "ไม่รู้จักตัวเลือก -x";
+    QTest::newRow("check --set-admin-pin with --code")
+        << check << QStringList{"--set-admin-pin", "--code", "1"} << 2 << ""
+        << "ใช้ --set-admin-pin กับ --code พร้อมกันไม่ได้";
+    const QString demo = QStringLiteral(RD_DEMO_BIN);
+    QTest::newRow("demo --version")
+        << demo << QStringList{"--version"} << 0 << "results-demo-db " RD_VERSION << "";
+    QTest::newRow("demo --help") << demo << QStringList{"--help"} << 0 << "--students"
+                                 << "";
+    QTest::newRow("demo unknown option") << demo << QStringList{"--bogus"} << 2 << ""
+                                         << "results-demo-db: Unknown option 'bogus'";
+    QTest::newRow("demo without PATH") << demo << QStringList() << 2 << ""
+                                       << "PATH is missing";
+    QTest::newRow("demo with a wrong number")
+        << demo << QStringList{"--students", "0", "demo.sqlite"} << 2 << ""
+        << "--students";
 }
 
 // No display, no platform plugin chosen, and a working directory that must stay empty.
@@ -97,7 +133,7 @@ void TestCommandLine::answersWithoutDisplay()
     QTemporaryDir dir;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         environment.remove(QLatin1String(name));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
@@ -118,6 +154,167 @@ void TestCommandLine::answersWithoutDisplay()
         QVERIFY2(err.isEmpty(), qPrintable(err));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+void TestCommandLine::checkParse_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("error");
+
+    const int check = int(CheckOptions::Action::Check);
+    const int pin = int(CheckOptions::Action::SetAdminPin);
+    const int refuse = int(CheckOptions::Action::Refuse);
+    QTest::newRow("nothing") << QStringList() << check << ""
+                             << "";
+    QTest::newRow("--code CODE") << QStringList{"--code", "10001"} << check << "10001"
+                                 << "";
+    QTest::newRow("--code=CODE") << QStringList{"--code=10001"} << check << "10001"
+                                 << "";
+    QTest::newRow("--code without a value") << QStringList{"--code"} << refuse << ""
+                                            << "--code ต้องมีรหัสนักเรียน";
+    QTest::newRow("--code= empty") << QStringList{"--code="} << refuse << ""
+                                   << "--code ต้องมีรหัสนักเรียน";
+    QTest::newRow("--set-admin-pin") << QStringList{"--set-admin-pin"} << pin << ""
+                                     << "";
+    QTest::newRow("help") << QStringList{"--help"} << int(CheckOptions::Action::Help) << ""
+                          << "";
+    QTest::newRow("version") << QStringList{"-v"} << int(CheckOptions::Action::Version) << ""
+                             << "";
+    QTest::newRow("an argument") << QStringList{"10001"} << refuse << ""
+                                 << "ไม่รู้จัก 10001 (ดู --help)";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << refuse << ""
+                                    << "ไม่รู้จักตัวเลือก --bogus (ดู --help)";
+}
+
+void TestCommandLine::checkParse()
+{
+    QFETCH(QStringList, arguments);
+    const CheckOptions options =
+        CheckOptions::parse(QStringList{QStringLiteral("results-display-check")} + arguments);
+    QTEST(int(options.action), "action");
+    QTEST(options.code, "code");
+    QTEST(options.error, "error");
+}
+
+void TestCommandLine::noGraphicalSession_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment"); // NAME=value, set on top of an empty session
+
+    QTest::newRow("no display at all") << QStringList() << QStringList();
+    QTest::newRow("--kiosk") << QStringList{"--kiosk"} << QStringList();
+    QTest::newRow("xcb asked for, no DISPLAY")
+        << QStringList() << QStringList{"QT_QPA_PLATFORM=xcb"};
+    QTest::newRow("-platform wayland, no compositor")
+        << QStringList{"-platform", "wayland"} << QStringList();
+    // Only the platform plugin itself finds out that nobody answers.
+    QTest::newRow("a DISPLAY nobody serves")
+        << QStringList() << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:97"};
+}
+
+// Qt aborted with advice to reinstall the program.
+void TestCommandLine::noGraphicalSession()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QTemporaryDir dir;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
+        env.remove(QLatin1String(name));
+    for (const QString &entry : environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(RD_DISPLAY_BIN), arguments);
+    QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), GraphicalSession::ExitNoDisplay);
+    QCOMPARE(err, GraphicalSession::missingText() + QLatin1Char('\n'));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+void TestCommandLine::platformFound_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("X11") << QStringList() << QStringList{"DISPLAY=:0"} << false;
+    QTest::newRow("Wayland") << QStringList() << QStringList{"WAYLAND_DISPLAY=wayland-1"} << false;
+    QTest::newRow("offscreen") << QStringList() << QStringList{"QT_QPA_PLATFORM=offscreen"}
+                               << false;
+    QTest::newRow("-platform offscreen")
+        << QStringList{"-platform", "offscreen"} << QStringList() << false;
+    QTest::newRow("--platform=offscreen")
+        << QStringList{"--platform=offscreen"} << QStringList() << false;
+    QTest::newRow("wayland, else xcb")
+        << QStringList() << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:0"} << false;
+    QTest::newRow("xcb with an argument")
+        << QStringList() << QStringList{"QT_QPA_PLATFORM=xcb:nograb"} << true;
+    QTest::newRow("nothing") << QStringList() << QStringList() << true;
+    QTest::newRow("xcb over DISPLAY-less Wayland")
+        << QStringList{"-platform", "xcb"} << QStringList{"WAYLAND_DISPLAY=wayland-1"} << true;
+}
+
+void TestCommandLine::platformFound()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    const auto lookUp = [&environment](const char *name) {
+        for (const QString &entry : environment)
+            if (entry.section(QLatin1Char('='), 0, 0) == QLatin1String(name))
+                return entry.section(QLatin1Char('='), 1);
+        return QString();
+    };
+    QTEST(GraphicalSession::isMissing(QStringList{QStringLiteral("results-display")} + arguments,
+                                      lookUp),
+          "missing");
+}
+
+// The doctor passed an unreadable Config.ini while the display ran on defaults; it fails now and
+// names whose file it is and its mode, so the technician knows whom to give it to.
+void TestCommandLine::unreadableConfigNamesOwnerAndMode()
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    {
+        QFile config(path);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[Kiosk]\nEnabled=1\n");
+    }
+    const bool root = ::geteuid() == 0;
+    // Root reads any file: the doctor runs as nobody instead, on a file only root may read.
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), root ? 0600 : 0000), 0);
+    QProcess process;
+    if (root)
+        process.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(RD_CHECK_BIN), {});
+    QVERIFY2(process.waitForFinished(120000), qPrintable(process.errorString()));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    QCOMPARE(process.exitCode(), 1);
+    const QString owner = root ? QStringLiteral("root") : QFileInfo(dir.path()).owner();
+    const QString group = root ? QStringLiteral("root") : QFileInfo(dir.path()).group();
+    const QString expected =
+        QStringLiteral("[ ไม่ผ่าน ] อ่าน Config.ini ไม่ได้ (%1) (เจ้าของ %2 กลุ่ม %3 "
+                       "สิทธิ์ %4)")
+            .arg(path, owner, group, root ? QStringLiteral("0600") : QStringLiteral("0000"));
+    QVERIFY2(out.contains(expected), qPrintable(out));
+#else
+    QSKIP("Unix owners and modes");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

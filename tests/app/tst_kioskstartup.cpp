@@ -130,6 +130,8 @@ private slots:
     void waitsForTheDatabaseFile();
     void lookupFailureGoesToTheStatusLine();
     void openNamesWhatIsMissing();
+    void unusableConfigIsNamed_data();
+    void unusableConfigIsNamed();
 
 private:
     QStringList m_errors;
@@ -161,6 +163,10 @@ void TestKioskStartup::kioskRequested_data()
     QTest::newRow("Enabled=0") << QByteArray("[Kiosk]\r\nEnabled=0\r\n") << false << false;
     QTest::newRow("Enabled=0 and --kiosk")
         << QByteArray("[Kiosk]\r\nEnabled=0\r\n") << true << true;
+    // It aborted the program before any window.
+    QTest::newRow("over 1 MiB") << QByteArray("[Kiosk]\r\nEnabled=1\r\n") +
+                                       QByteArray(1024 * 1024, ';')
+                                << false << false;
 }
 
 void TestKioskStartup::kioskRequested()
@@ -304,6 +310,53 @@ void TestKioskStartup::openNamesWhatIsMissing()
     QVERIFY2(found.isConnected(), qPrintable(found.connectFailure));
     QCOMPARE(found.schoolFailure, QString());
     QCOMPARE(found.schoolName, summary.schoolName);
+}
+
+void TestKioskStartup::unusableConfigIsNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("naming");
+    QTest::newRow("over 1 MiB") << "huge"
+                                << "ใหญ่เกิน 1 MiB";
+    QTest::newRow("a folder") << "folder"
+                              << "ไม่ใช่ไฟล์ธรรมดา";
+}
+
+// A Config.ini over 1 MiB threw out of the kiosk's start after its screen was gone, into an error
+// presenter that still pointed at it (a use-after-free, restarted every 3 s by the launcher).
+// The status line named QUIMADB.mdb, the default the file's failure led to.
+void TestKioskStartup::unusableConfigIsNamed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, naming);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QFile config(path);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[Kiosk]\r\nRetry Seconds=1\r\n" + QByteArray(1024 * 1024, ';'));
+    }
+    CurrentDirectory cwd(dir.path());
+
+    QString waitingStatus;
+    Script script({
+        {QStringLiteral("the status names Config.ini"),
+         [&](ResultsScreen &screen) {
+             waitingStatus = screen.status();
+             return waitingStatus.contains(QLatin1String("Config.ini"));
+         },
+         {}},
+    });
+    QCOMPARE(runResultsDisplay(*ResultsApplication::current(), true), 0);
+
+    QCOMPARE(script.stuckAt(), QString());
+    QVERIFY2(waitingStatus.contains(naming), qPrintable(waitingStatus));
+    QVERIFY2(waitingStatus.indexOf(QLatin1String("Config.ini")) <
+                 waitingStatus.indexOf(QLatin1String("QUIMADB.mdb")),
+             qPrintable(waitingStatus));
+    QCOMPARE(m_errors, QStringList());
 }
 
 int main(int argc, char *argv[])

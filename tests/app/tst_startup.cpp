@@ -1,8 +1,10 @@
 #include "app/resultsapplication.h"
 #include "app/startup.h"
+#include "data/adminpin.h"
 #include "data/apperror.h"
 #include "demodatabase.h"
 #include "dialogdriver.h"
+#include "dialogs/adminpindialog.h"
 #include "dialogs/databasesettingsdialog.h"
 #include "schoolfixture.h"
 #include "showrecorder.h"
@@ -53,6 +55,49 @@ QWidget *formMain()
     return nullptr;
 }
 
+// Answers each PIN prompt with the next of its entries ("" for Escape) and cancels each settings
+// dialog, counting both.
+class PromptAnswerer : public QObject
+{
+public:
+    explicit PromptAnswerer(QStringList entries)
+        : m_entries(std::move(entries))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &PromptAnswerer::poll);
+        m_timer.start(10);
+    }
+
+    int prompts = 0;
+    int settings = 0;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal->property("answered").toBool())
+            return;
+        modal->setProperty("answered", true);
+        if (qobject_cast<DatabaseSettingsDialog *>(modal)) {
+            ++settings;
+            DialogDriver::click(modal, "BtnCancel");
+            return;
+        }
+        if (!qobject_cast<AdminPinDialog *>(modal))
+            return;
+        const QString entry = m_entries.value(prompts++);
+        auto *edit = modal->findChild<QLineEdit *>(QStringLiteral("EditPin"));
+        if (entry.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Escape);
+            return;
+        }
+        QTest::keyClicks(edit, entry);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QStringList m_entries;
+    QTimer m_timer;
+};
+
 } // namespace
 
 class TestStartup : public QObject
@@ -66,6 +111,8 @@ private slots:
     void startsOnDemoDatabase();
     void cancelledRecoveryEndsTheProgram();
     void recoveryRetriesUntilTheDatabaseOpens();
+    void recoveryAsksForThePinFirst_data();
+    void recoveryAsksForThePinFirst();
 
 private:
     QStringList m_errors;
@@ -221,6 +268,49 @@ void TestStartup::recoveryRetriesUntilTheDatabaseOpens()
     QCOMPARE(m_errors, QStringList());
     QVERIFY2(shownFailure.contains(QLatin1String("QUIMADB.mdb")), qPrintable(shownFailure));
     QCOMPARE(shownSchool, summary.schoolName);
+}
+
+void TestStartup::recoveryAsksForThePinFirst_data()
+{
+    QTest::addColumn<bool>("pinStored");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<int>("settings");
+    QTest::newRow("no PIN stored") << false << QStringList() << 0 << 1;
+    QTest::newRow("the right PIN") << true << QStringList{"2468"} << 1 << 1;
+    QTest::newRow("a wrong PIN, then the right one")
+        << true << QStringList{"1111", "2468"} << 2 << 1;
+    QTest::newRow("Escape at the PIN") << true << QStringList{""} << 1 << 0;
+    QTest::newRow("three wrong PINs") << true << QStringList{"1111", "2222", "3333"} << 3 << 0;
+}
+
+// The settings opened without the PIN when the database could not be opened at start-up:
+// pointing the server elsewhere sent that machine the SQL Server password.
+void TestStartup::recoveryAsksForThePinFirst()
+{
+    QFETCH(bool, pinStored);
+    QFETCH(QStringList, entries);
+    QTemporaryDir dir;
+    CurrentDirectory cwd(dir.path());
+    if (pinStored)
+        AdminPin::store(dir.filePath(QStringLiteral("Config.ini")),
+                        AdminPin::hash(QStringLiteral("2468"), 1000));
+    PromptAnswerer answerer(entries);
+    bool hung = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, qApp, [&] {
+        hung = true;
+        QCoreApplication::quit();
+    });
+    watchdog.start(30000);
+
+    QCOMPARE(runResultsDisplay(*ResultsApplication::current()), 0);
+
+    QVERIFY(!hung);
+    QTEST(answerer.prompts, "prompts");
+    QTEST(answerer.settings, "settings");
+    QCOMPARE(m_errors.size(), 1); // the school record that cannot be read
 }
 
 int main(int argc, char *argv[])

@@ -1,11 +1,14 @@
 #include "data/adminpin.h"
+#include "data/adminpincheck.h"
 #include "data/apperror.h"
 #include "data/displaysettings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -39,6 +42,11 @@ private slots:
     void defaultStrength();
     void storeCreatesOwnerOnlyFile();
     void storeKeepsOtherLines();
+    void iterationCount_data();
+    void iterationCount();
+    void checkReportsLater_data();
+    void checkReportsLater();
+    void checkDeletedWhileRunning();
 };
 
 void TestAdminPin::acceptable_data()
@@ -230,6 +238,74 @@ void TestAdminPin::storeKeepsOtherLines()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Config.ini.d")));
     QVERIFY_THROWS_EXCEPTION(AppError,
                              AdminPin::store(dir.filePath(QStringLiteral("Config.ini.d")), stored));
+}
+
+void TestAdminPin::iterationCount_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::newRow("the fewest") << "1000" << true;
+    QTest::newRow("the program's own") << QString::number(AdminPin::Iterations) << true;
+    QTest::newRow("the most") << "2000000" << true;
+    // A hand-edited count kept the check busy for many seconds on every try.
+    QTest::newRow("one over the most") << "2000001" << false;
+    QTest::newRow("ten million") << "10000000" << false;
+}
+
+// Read back, a count over the cap is refused as malformed, before any key is derived.
+void TestAdminPin::iterationCount()
+{
+    QFETCH(QString, count);
+    QFETCH(bool, wellFormed);
+    QStringList parts = AdminPin::hash(QStringLiteral("2468"), FewIterations).split('$');
+    parts[1] = count;
+    const QString stored = parts.join(QLatin1Char('$'));
+    QCOMPARE(AdminPin::isWellFormed(stored), wellFormed);
+    if (!wellFormed)
+        QCOMPARE(AdminPin::check(QStringLiteral("2468"), stored), AdminPin::Verdict::Malformed);
+}
+
+void TestAdminPin::checkReportsLater_data()
+{
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("verdict");
+    const QString stored = AdminPin::hash(QStringLiteral("2468"), FewIterations);
+    QTest::newRow("right") << "2468" << stored << int(AdminPin::Verdict::Matches);
+    QTest::newRow("wrong") << "1357" << stored << int(AdminPin::Verdict::Differs);
+    QTest::newRow("malformed") << "2468"
+                               << "2468" << int(AdminPin::Verdict::Malformed);
+}
+
+// The verdict comes as an event of the caller's thread, never inside start(); a second start
+// while the first runs does nothing.
+void TestAdminPin::checkReportsLater()
+{
+    QFETCH(QString, pin);
+    QFETCH(QString, stored);
+    QFETCH(int, verdict);
+    AdminPinCheck check;
+    QSignalSpy finished(&check, &AdminPinCheck::finished);
+    check.start(pin, stored);
+    QVERIFY(check.isRunning());
+    check.start(QStringLiteral("other"), stored);
+    QCOMPARE(finished.count(), 0);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!check.isRunning());
+    QCOMPARE(int(finished.at(0).at(0).value<AdminPin::Verdict>()), verdict);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 1);
+}
+
+// Deleting the check never waits for the derivation, and its verdict goes nowhere.
+void TestAdminPin::checkDeletedWhileRunning()
+{
+    auto *check = new AdminPinCheck;
+    check->start(QStringLiteral("2468"), AdminPin::hash(QStringLiteral("2468"), 20000));
+    delete check;
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 QTEST_GUILESS_MAIN(TestAdminPin)

@@ -83,6 +83,12 @@ private slots:
     void writeRoundTrip();
     void unwritableThrows();
     void fullDiskKeepsTheFile();
+    void writeIsWholeOrNothing_data();
+    void writeIsWholeOrNothing();
+    void writeKeepsOwnerAndGroup_data();
+    void writeKeepsOwnerAndGroup();
+    void passwordFileLosesReadBits_data();
+    void passwordFileLosesReadBits();
 };
 
 // The defaults the program has always used: a school's Config.ini may leave any key out.
@@ -204,16 +210,19 @@ void TestDisplaySettings::fileState_data()
     QTest::newRow("missing") << "missing" << int(Settings::FileState::Missing)
                              << "ไม่พบ Config.ini ในโฟลเดอร์ @";
     QTest::newRow("file") << "file" << int(Settings::FileState::Read) << "";
-    QTest::newRow("a folder") << "folder" << int(Settings::FileState::Unreadable)
-                              << "อ่าน Config.ini ไม่ได้ (#)";
+    QTest::newRow("a folder") << "folder" << int(Settings::FileState::NotRegular)
+                              << "อ่าน Config.ini ไม่ได้ (#): ไม่ใช่ไฟล์ธรรมดา";
+    // It aborted the program with an uncaught error.
+    QTest::newRow("over 1 MiB") << "huge" << int(Settings::FileState::TooLarge)
+                                << "อ่าน Config.ini ไม่ได้ (#): ใหญ่เกิน 1 MiB";
     QTest::newRow("mode 0000") << "mode0000" << int(Settings::FileState::Unreadable)
                                << "อ่าน Config.ini ไม่ได้ (#)";
 #ifdef Q_OS_UNIX
     // Opening a FIFO to look at it blocked the start for ever.
-    QTest::newRow("a FIFO") << "fifo" << int(Settings::FileState::Unreadable)
-                            << "อ่าน Config.ini ไม่ได้ (#)";
-    QTest::newRow("a link to /dev/zero")
-        << "devzero" << int(Settings::FileState::Unreadable) << "อ่าน Config.ini ไม่ได้ (#)";
+    QTest::newRow("a FIFO") << "fifo" << int(Settings::FileState::NotRegular)
+                            << "อ่าน Config.ini ไม่ได้ (#): ไม่ใช่ไฟล์ธรรมดา";
+    QTest::newRow("a link to /dev/zero") << "devzero" << int(Settings::FileState::NotRegular)
+                                         << "อ่าน Config.ini ไม่ได้ (#): ไม่ใช่ไฟล์ธรรมดา";
 #endif
 }
 
@@ -232,6 +241,8 @@ void TestDisplaySettings::fileState()
         QVERIFY(writeFile(path, "[Database]\nProvider=MSSQL\n"));
     if (kind == QLatin1String("mode0000"))
         QVERIFY(QFile::setPermissions(path, {}));
+    if (kind == QLatin1String("huge"))
+        QVERIFY(writeFile(path, "[Kiosk]\nEnabled=1\n" + QByteArray(1024 * 1024, ';')));
 #ifdef Q_OS_UNIX
     if (kind == QLatin1String("fifo"))
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -290,10 +301,12 @@ void TestDisplaySettings::writeCreatesOwnerOnlyFile()
                                             QFileDevice::ReadOther | QFileDevice::WriteOther;
     QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
 #endif
-    // An existing file keeps its permissions.
+    // An existing file keeps its permissions (as long as it holds no password).
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ReadGroup));
-    Settings().write(path);
+    Settings withoutPassword;
+    withoutPassword.password.clear();
+    withoutPassword.write(path);
 #ifdef Q_OS_UNIX
     QVERIFY(QFile::permissions(path) & QFileDevice::ReadGroup);
 #endif
@@ -357,6 +370,146 @@ void TestDisplaySettings::fullDiskKeepsTheFile()
     QCOMPARE(fileContent(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              QStringList{QStringLiteral("Config.ini")});
+}
+
+void TestDisplaySettings::writeIsWholeOrNothing_data()
+{
+    QTest::addColumn<QByteArray>("before"); // null: no Config.ini yet
+    QTest::newRow("existing file") << QByteArray("[Database]\r\nProvider=MSAccess\r\n"
+                                                 "[Kiosk]\r\nEnabled=1\r\n");
+    QTest::newRow("no file yet") << QByteArray();
+}
+
+// Every key used to be a save of its own: a disk that filled in between left Provider changed and
+// the rest old. Failing the write at every byte must leave the old file or the whole new one.
+void TestDisplaySettings::writeIsWholeOrNothing()
+{
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    Settings settings;
+    settings.provider = Settings::SqlServerProvider;
+    settings.databaseFile = QStringLiteral("other.mdb");
+    settings.server = QStringLiteral("SCHOOL-SRV");
+    settings.databaseName = QStringLiteral("GRADES");
+    settings.userId = QStringLiteral("teacher");
+    settings.password = QStringLiteral("secret");
+
+    QByteArray after;
+    {
+        QTemporaryDir scratch;
+        const QString complete = scratch.filePath(QStringLiteral("Config.ini"));
+        if (!before.isNull())
+            QVERIFY(writeFile(complete, before));
+        settings.write(complete);
+        after = fileContent(complete);
+    }
+    for (qsizetype limit = 0; limit <= after.size(); ++limit) {
+        if (before.isNull())
+            QFile::remove(path);
+        else
+            QVERIFY(writeFile(path, before));
+        {
+            const FileSizeLimit sizeLimit{rlim_t(limit)};
+            QVERIFY(sizeLimit.isActive());
+            try {
+                settings.write(path);
+            } catch (const AppError &) {
+            }
+        }
+        const QByteArray found = fileContent(path);
+        const bool unchanged = before.isNull() ? !QFile::exists(path) : found == before;
+        QVERIFY2(
+            found == after || unchanged,
+            qPrintable(QStringLiteral("limit %1: %2").arg(limit).arg(QString::fromUtf8(found))));
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                     .size(),
+                 QFile::exists(path) ? 1 : 0);
+    }
+}
+
+void TestDisplaySettings::writeKeepsOwnerAndGroup_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("the user's file") << true;
+    QTest::newRow("a new file in the user's folder") << false;
+}
+
+// Root running the dialog or --set-admin-pin in the kiosk user's folder left Config.ini to root,
+// mode 0600: the kiosk then ran on defaults, without its PIN and kiosk mode.
+void TestDisplaySettings::writeKeepsOwnerAndGroup()
+{
+    QFETCH(bool, exists);
+#ifdef Q_OS_UNIX
+    if (!runningAsRoot())
+        QSKIP("only root can give a file to another user");
+    const uid_t user = 65534; // nobody
+    const gid_t group = 65534;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), user, group), 0);
+    if (exists) {
+        QVERIFY(writeFile(path, "[Kiosk]\nEnabled=1\n"));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), user, group), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    Settings().write(path);
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_uid, user);
+    QCOMPARE(info.st_gid, group);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QCOMPARE(Settings::read(path).userId, QStringLiteral("sa"));
+#else
+    Q_UNUSED(exists)
+    QSKIP("Unix owners");
+#endif
+}
+
+void TestDisplaySettings::passwordFileLosesReadBits_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("modeBefore");
+    QTest::addColumn<int>("modeAfter");
+    QTest::addColumn<bool>("madePrivate");
+
+    const QByteArray plain = "[Kiosk]\nEnabled=1\n";
+    QTest::newRow("a password written") << plain << "secret" << 0644 << 0600 << true;
+    QTest::newRow("one already there") << plain + "[MSAccess]\nDatabase Password=ap\n"
+                                       << "" << 0640 << 0600 << true;
+    QTest::newRow("no password") << plain << "" << 0644 << 0644 << false;
+    QTest::newRow("already private") << plain << "secret" << 0600 << 0600 << false;
+    QTest::newRow("write bits stay") << plain << "secret" << 0664 << 0620 << true;
+}
+
+// An existing 0644 Config.ini kept the SQL Server password readable by every user.
+void TestDisplaySettings::passwordFileLosesReadBits()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QByteArray, before);
+    QFETCH(QString, password);
+    QFETCH(int, modeBefore);
+    QFETCH(int, modeAfter);
+    QFETCH(bool, madePrivate);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Config.ini"));
+    QVERIFY(writeFile(path, before));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(modeBefore)), 0);
+    Settings settings;
+    settings.password = password;
+    QCOMPARE(settings.write(path).madePrivate, madePrivate);
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), modeAfter);
+#else
+    QSKIP("Unix permission bits");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDisplaySettings)

@@ -283,8 +283,10 @@ void TestSchoolDatabase::failureSaysWhatIsWrong_data()
     QTest::newRow("no Config.ini, database no database")
         << "none"
         << "QUIMADB.mdb" << noConfig << "@/QUIMADB.mdb" << true;
-    QTest::newRow("Config.ini is a folder") << "folder"
-                                            << "" << unreadable << "@/QUIMADB.mdb" << true;
+    QTest::newRow("Config.ini is a folder")
+        << "folder"
+        << "" << QStringLiteral("อ่าน Config.ini ไม่ได้ (#): ไม่ใช่ไฟล์ธรรมดา ") << "@/QUIMADB.mdb"
+        << true;
     QTest::newRow("Config.ini mode 0000") << "mode0000"
                                           << "" << unreadable << "@/QUIMADB.mdb" << true;
     QTest::newRow("default database file missing") << accessConfig << ""

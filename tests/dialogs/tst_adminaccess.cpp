@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -122,6 +123,7 @@ private slots:
     void promptClosesAfterTheIdleTime();
     void pointerShownOnlyWhileAsking();
     void fileBrowserIsReadOnly();
+    void pinIsCheckedOffTheGuiThread();
 
 private:
     void start(const QByteArray &kiosk, int screenOffSeconds = 60);
@@ -370,6 +372,31 @@ void TestAdminAccess::fileBrowserIsReadOnly()
     QVERIFY(!dialog->execute());
     QCOMPARE(browsers, 1);
     QVERIFY(readOnly);
+}
+
+// Deriving the key froze the screen for as long as it took; now the prompt says that it checks,
+// and a second Enter meanwhile starts nothing.
+void TestAdminAccess::pinIsCheckedOffTheGuiThread()
+{
+    start("Admin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n");
+    QString caption;
+    bool readOnly = false;
+    ModalWatcher watcher([&](AdminPinDialog *prompt) {
+        auto *edit = prompt->findChild<QLineEdit *>(QStringLiteral("EditPin"));
+        QTest::keyClicks(edit, Pin);
+        QTest::keyClick(edit, Qt::Key_Return);
+        caption = prompt->findChild<QLabel *>(QStringLiteral("LabelPin"))->text();
+        readOnly = edit->isReadOnly();
+        QVERIFY(prompt->isVisible());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(prompt, Qt::Key_Enter);
+    });
+    clickMenu();
+    QCOMPARE(caption, QStringLiteral("กำลังตรวจสอบ…"));
+    QVERIFY(readOnly);
+    QCOMPARE(watcher.prompts, 1);
+    QCOMPARE(watcher.settings, 1);
+    QCOMPARE(lockout().failures(), 0);
 }
 
 int main(int argc, char *argv[])

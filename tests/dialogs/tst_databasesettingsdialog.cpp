@@ -111,6 +111,9 @@ private slots:
     void cancelAndCloseSaveNothing_data();
     void cancelAndCloseSaveNothing();
     void paramWritesWithoutDatabaseAreDropped();
+    void refusedParamWriteKeepsDialogOpen();
+    void passwordReadableByOthersIsNoted_data();
+    void passwordReadableByOthersIsNoted();
     void placement();
     void dragByTitleStrip_data();
     void dragByTitleStrip();
@@ -421,6 +424,76 @@ void TestDbConfig::cancelAndCloseSaveNothing()
     }));
     QVERIFY(!QFile::exists(configPath()));
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
+}
+
+// A database that refused the write (locked, say) closed the dialog as if it had saved.
+void TestDbConfig::refusedParamWriteKeepsDialogOpen()
+{
+    connect({"2, 1, '60'", "2, 2, '5'"});
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("deny"));
+        db.setDatabaseName(m_fixture->databasePath());
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(
+            QStringLiteral("CREATE TRIGGER deny BEFORE UPDATE ON SysMParam WHEN NEW.ParamIndex = 2 "
+                           "BEGIN SELECT RAISE(ABORT, 'database is locked'); END")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("deny"));
+    QString reason;
+    bool stayedOpen = false;
+    const bool saved = run([&](DatabaseSettingsDialog *dialog) {
+        dialog->findChild<QSpinBox *>(QStringLiteral("EditTimeOut"))->setValue(90);
+        dialog->findChild<QSpinBox *>(QStringLiteral("EditCodeLength"))->setValue(7);
+        DialogDriver::click(dialog, "BtnOk");
+        OpenSchool::waitUntilIdle(*m_session);
+        stayedOpen = dialog->isVisible();
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("LabelFailure"));
+        reason = label->isVisible() ? label->toolTip() : QString();
+        DialogDriver::click(dialog, "BtnCancel");
+    });
+    QVERIFY(stayedOpen);
+    QVERIFY2(reason.startsWith(QStringLiteral("บันทึกความยาวรหัสนักเรียนไม่สำเร็จ: ")),
+             qPrintable(reason));
+    QVERIFY2(reason.contains(QStringLiteral("database is locked")), qPrintable(reason));
+    QVERIFY(saved); // Config.ini was written
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(paramValues(m_fixture->databasePath()), (QStringList{"2,1=90", "2,2=5"}));
+}
+
+void TestDbConfig::passwordReadableByOthersIsNoted_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("SQL Server password") << QByteArray("[MSSQL]\nPassword=secret\n") << true;
+    QTest::newRow("no password") << QByteArray("[MSSQL]\nPassword=\n") << false;
+}
+
+// An existing 0644 Config.ini kept the SQL Server password readable by every user; OK now takes
+// the read bits away, and the reason line says so before.
+void TestDbConfig::passwordReadableByOthersIsNoted()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QByteArray, config);
+    QFETCH(bool, noted);
+    connect({"2, 1, '60'"}, config);
+    const QString path = configPath();
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QString reason;
+    QVERIFY(run([&](DatabaseSettingsDialog *dialog) {
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("LabelFailure"));
+        reason = label->isVisible() ? label->toolTip() : QString();
+        if (noted)
+            setText(dialog, "EditMSPassword", QStringLiteral("new secret"));
+        DialogDriver::click(dialog, "BtnOk");
+    }));
+    QCOMPARE(reason.contains(QStringLiteral("ผู้อื่นอ่านได้")), noted);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QCOMPARE(bool(QFile::permissions(path) & others), !noted);
+#else
+    QSKIP("Unix permission bits");
+#endif
 }
 
 void TestDbConfig::paramWritesWithoutDatabaseAreDropped()

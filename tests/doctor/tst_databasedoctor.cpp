@@ -12,6 +12,7 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -275,11 +276,18 @@ void TestDatabaseDoctor::brokenDatabase_data()
     add("no class rooms this year",
         {QStringLiteral("DELETE FROM RegTClassRoom WHERE AcademicYear = %1").arg(CurrentYear)},
         none, SqliteConfig, {QStringLiteral("classroom")}, none, QStringLiteral("ปีการศึกษา 2569"));
+    // The engine line said "[ ผ่าน ]" for a file that was not there.
     add("database file missing", none, none,
         "[Database]\nProvider=MSAccess\n[MSAccess]\nDatabase File=missing.sqlite\n",
-        {QStringLiteral("connection")}, none, QStringLiteral("missing.sqlite"));
-    add("no Config.ini", none, none, QByteArray(), {QStringLiteral("connection")},
-        {QStringLiteral("config")}, QStringLiteral("QUIMADB.mdb"));
+        {QStringLiteral("engine"), QStringLiteral("connection")}, none,
+        QStringLiteral("ไม่พบไฟล์ ") + QStringLiteral("@/missing.sqlite"));
+    add("a folder in the database file's place", none, none,
+        "[Database]\nProvider=MSAccess\n[MSAccess]\nDatabase File=folder.sqlite\n",
+        {QStringLiteral("engine"), QStringLiteral("connection")}, none,
+        QStringLiteral("folder.sqlite ไม่ใช่ไฟล์ปกติ"));
+    add("no Config.ini", none, none, QByteArray(),
+        {QStringLiteral("engine"), QStringLiteral("connection")}, {QStringLiteral("config")},
+        QStringLiteral("QUIMADB.mdb"));
     // A view that never finishes: the check goes on past it after the statement time-out.
     add("VRegGPASubjectGroup never ends",
         {QStringLiteral("DROP VIEW VRegGPASubjectGroup"),
@@ -306,6 +314,8 @@ void TestDatabaseDoctor::brokenDatabase()
     if (!viewEdit.isEmpty())
         QCOMPARE(demo.rewriteView(viewEdit.at(0), viewEdit.at(1), viewEdit.at(2)), QString());
     demo.writeConfig(config);
+    QVERIFY(QDir(demo.dir()).mkdir(QStringLiteral("folder.sqlite")));
+    naming.replace(QLatin1Char('@'), QDir::toNativeSeparators(demo.dir()));
 
     const QList<Line> lines = runDoctor(demo.dir());
     QVERIFY2(idsWith(lines, Status::Fails) == fails, qPrintable(dump(lines)));
@@ -357,11 +367,22 @@ void TestDatabaseDoctor::configChecks_data()
     add("kiosk values it uses",
         SqliteConfig + "[Kiosk]\nEnabled=1\nRetry Seconds=30\nAdmin PIN=1234\n", 0600, none, none,
         {});
-    add("Config.ini is a folder", "folder", 0755, {QStringLiteral("config")}, connection,
+    // The display ran on defaults (no kiosk mode, no PIN) while these passed as notes.
+    const QStringList configAndDefaults{QStringLiteral("config"), QStringLiteral("engine"),
+                                        connection.first()};
+    add("Config.ini is a folder", "folder", 0755, none, configAndDefaults,
+        QStringLiteral("อ่าน Config.ini ไม่ได้ (@") + QDir::separator() +
+            QStringLiteral("Config.ini): ไม่ใช่ไฟล์ธรรมดา (เจ้าของ "));
+    add("Config.ini mode 0000", SqliteConfig, 0000, none, configAndDefaults,
         QStringLiteral("อ่าน Config.ini ไม่ได้"));
-    add("Config.ini mode 0000", SqliteConfig, 0000, {QStringLiteral("config")}, connection,
-        QStringLiteral("อ่าน Config.ini ไม่ได้"));
-    add("no Config.ini", {}, 0, {QStringLiteral("config")}, connection,
+    add("Config.ini over 1 MiB", "huge", 0644, none, configAndDefaults,
+        QStringLiteral("ใหญ่เกิน 1 MiB (เจ้าของ "));
+#ifdef Q_OS_UNIX
+    add("Config.ini is a FIFO", "fifo", 0644, none, configAndDefaults,
+        QStringLiteral("ไม่ใช่ไฟล์ธรรมดา (เจ้าของ "));
+#endif
+    add("no Config.ini", {}, 0, {QStringLiteral("config")},
+        {QStringLiteral("engine"), connection.first()},
         QStringLiteral("ไม่พบ Config.ini ในโฟลเดอร์ @"));
 }
 
@@ -383,13 +404,21 @@ void TestDatabaseDoctor::configChecks()
 
     DemoSchool demo;
     const QString path = QDir(demo.dir()).filePath(QStringLiteral("Config.ini"));
+    const bool special = config == "folder" || config == "huge" || config == "fifo";
     if (config == "folder") {
         QFile::remove(path);
         QVERIFY(QDir().mkpath(path));
+    } else if (config == "huge") {
+        demo.writeConfig(SqliteConfig + QByteArray(1024 * 1024, ';'));
+    } else if (config == "fifo") {
+        QFile::remove(path);
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+#endif
     } else {
         demo.writeConfig(config);
     }
-    if (!config.isNull() && config != "folder") {
+    if (!config.isNull() && !special) {
         const int bits = (mode & 0700) << 6 | (mode & 0070) << 1 | (mode & 0007);
         const int ownerAsUser = (mode & 0700) << 2;
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions::fromInt(bits | ownerAsUser)));
@@ -401,9 +430,10 @@ void TestDatabaseDoctor::configChecks()
     QVERIFY2(idsWith(lines, Status::Fails) == fails, qPrintable(dump(lines)));
     QCOMPARE(DatabaseDoctor::exitCode(lines),
              fails.isEmpty() ? DatabaseDoctor::ExitHolds : DatabaseDoctor::ExitFails);
-    if (!notes.isEmpty()) {
+    if (!naming.isEmpty()) {
         naming.replace(QLatin1Char('@'), QDir::toNativeSeparators(demo.dir()));
-        const QString text = lineWithId(lines, notes.first())->text;
+        const QString text =
+            lineWithId(lines, notes.isEmpty() ? fails.first() : notes.first())->text;
         QVERIFY2(text.contains(naming), qPrintable(text));
     }
 }
