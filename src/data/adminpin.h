@@ -8,13 +8,14 @@
 class AdminPin
 {
 public:
-    static constexpr int MinLength = 4;   // characters, any characters
+    static constexpr int MinLength = 6;   // characters, any characters
     static constexpr int MaxLength = 256; // a line, not a file
     static constexpr int Iterations = 600000;
     static constexpr int SaltBytes = 16;
     static constexpr int KeyBytes = 32;
 
-    // Whether pin may be set: MinLength to MaxLength characters, no line breaks.
+    // Whether pin may be set: MinLength to MaxLength characters, no line breaks. A shorter PIN
+    // stored before the minimum grew still verifies.
     static bool isAcceptable(const QString &pin);
     // A new stored text for pin, with a fresh random salt; fewer iterations only for tests.
     static QString hash(const QString &pin, int iterations = Iterations);

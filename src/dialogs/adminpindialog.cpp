@@ -3,23 +3,8 @@
 #include "chrome/skinfonts.h"
 #include "ui_adminpindialog.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
-
-namespace {
-
-// The pointer the kiosk hides comes back while the prompt runs, and goes again however it ends.
-class ShownPointer
-{
-public:
-    ShownPointer() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~ShownPointer() { QGuiApplication::restoreOverrideCursor(); }
-    ShownPointer(const ShownPointer &) = delete;
-    ShownPointer &operator=(const ShownPointer &) = delete;
-};
-
-} // namespace
 
 AdminPinDialog::AdminPinDialog(QWidget *parent)
     : SkinnedDialog(parent)
@@ -63,7 +48,6 @@ int AdminPinDialog::idleTimeOut() const
 
 std::optional<QString> AdminPinDialog::ask()
 {
-    const ShownPointer pointer;
     m_idle->start();
     const int result = exec();
     m_idle->stop();

@@ -2,14 +2,13 @@
 
 #include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
-#include "chrome/windowactivator.h"
 #include "data/adminpin.h"
 #include "data/errorguard.h"
 #include "data/schooldatabase.h"
 #include "data/tointor.h"
 #include "dialogs/adminpindialog.h"
 #include "dialogs/databasesettingsdialog.h"
-#include "display/keypreview.h"
+#include "display/inputrouter.h"
 #include "results/settingsaccess.h"
 #include "results/subjecttablemodel.h"
 #include "ui_resultsscreen.h"
@@ -36,7 +35,7 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     , m_subjects1(new SubjectTableModel(this))
     , m_subjects2(new SubjectTableModel(this))
     , m_idleTimer(new QTimer(this))
-    , m_activator(new WindowActivator(this))
+    , m_router(new InputRouter(this))
 {
     setObjectName(QStringLiteral("ResultsScreen"));
     setWindowTitle(QStringLiteral("แสดงผลการเรียน"));
@@ -61,8 +60,6 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     connect(menuButton(), &PictureButton::clicked, this,
             [this] { ErrorGuard::run([this] { openSettings(); }); });
 
-    // Key preview: the form sees every character first, whichever control has the focus.
-    qApp->installEventFilter(this);
     m_idleTimer->setObjectName(QStringLiteral("IdleTimer"));
     m_idleTimer->setInterval(1000);
     connect(m_idleTimer, &QTimer::timeout, this,
@@ -70,10 +67,7 @@ ResultsScreen::ResultsScreen(SchoolDatabase &schoolDb, QWidget *parent)
     m_idleTimer->start();
 }
 
-ResultsScreen::~ResultsScreen()
-{
-    qApp->removeEventFilter(this);
-}
+ResultsScreen::~ResultsScreen() = default;
 
 void ResultsScreen::setUpGrids()
 {
@@ -110,24 +104,6 @@ void ResultsScreen::setCaption(QLabel *label, const QString &text)
     label->setText(text);
     if (label->property(AutoSizeToText).toBool())
         label->adjustSize();
-}
-
-bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress || !isActiveWindow())
-        return false;
-    // A key event travels up from the focused control to its parents; take it once, at the
-    // first receiver.
-    QWidget *focus = QApplication::focusWidget();
-    if (watched != (focus ? focus : this) || (focus && focus->window() != this))
-        return false;
-    const auto *keyEvent = static_cast<QKeyEvent *>(event);
-    const QString text = KeyPreview::typedText(*keyEvent);
-    ErrorGuard::run([&] {
-        for (const QChar key : text)
-            typeCharacter(key);
-    });
-    return false;
 }
 
 void ResultsScreen::showEvent(QShowEvent *event)
@@ -250,7 +226,7 @@ void ResultsScreen::setKiosk(bool kiosk)
 {
     m_kiosk = kiosk;
     setFrameLocked(kiosk);
-    m_activator->setHoldFocus(kiosk);
+    m_router->setKiosk(kiosk);
 }
 
 void ResultsScreen::closeEvent(QCloseEvent *event)
@@ -294,7 +270,12 @@ void ResultsScreen::showStatusText()
     const int width = (content ? content->width() : m_status->width()) - 2 * m_status->indent();
     m_status->setText(
         m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, qMax(width, 100)));
+    const bool wasShown = m_status->isVisible();
     m_status->setVisible(!m_statusText.isEmpty());
+    // At a fractional scale the area a hidden line leaves is repainted to whole logical pixels,
+    // and a row of its text's device pixels can stay behind: the content is painted afresh.
+    if (wasShown && m_statusText.isEmpty() && m_status->parentWidget())
+        m_status->parentWidget()->update();
 }
 
 void ResultsScreen::showFailure(const QString &message)

@@ -11,7 +11,7 @@
 #include <memory>
 
 class QLabel;
-class WindowActivator;
+class InputRouter;
 class QTimer;
 class SchoolDatabase;
 class SubjectTableModel;
@@ -72,7 +72,6 @@ public:
 protected:
     Ui::ResultsScreen &content() const { return *m_ui; }
     static void setCaption(QLabel *label, const QString &text);
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -100,7 +99,7 @@ private:
     SubjectTableModel *m_subjects2;
     QTimer *m_idleTimer;
     QLabel *m_status = nullptr;
-    WindowActivator *m_activator;
+    InputRouter *m_router;
     QString m_statusText;
     PinLockout m_pinLockout;
     int m_currentCurriculumId = -1;

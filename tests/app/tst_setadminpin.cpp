@@ -51,14 +51,14 @@ void TestSetAdminPin::storesAKeyThatVerifies_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("pin");
     QTest::addColumn<QByteArray>("config"); // what was there before; null for no file
-    QTest::newRow("one line, no file") << QByteArray("8642\n") << "8642" << QByteArray();
-    QTest::newRow("no line break at the end") << QByteArray("8642") << "8642" << QByteArray();
+    QTest::newRow("one line, no file") << QByteArray("864213\n") << "864213" << QByteArray();
+    QTest::newRow("no line break at the end") << QByteArray("864213") << "864213" << QByteArray();
     // Each row costs a full-strength derivation: the cases share rows.
     QTest::newRow("Windows line end, only the first line counts")
-        << QByteArray("8642\r\n9999\r\n") << "8642" << QByteArray();
+        << QByteArray("864213\r\n999999\r\n") << "864213" << QByteArray();
     QTest::newRow("Thai, blanks kept") << QByteArray("รหัส ลับ\n") << "รหัส ลับ" << QByteArray();
     QTest::newRow("replaces the old PIN, keeps the rest")
-        << QByteArray("8642\n") << "8642"
+        << QByteArray("864213\n") << "864213"
         << QByteArray("[Database]\r\nProvider=MSSQL\r\n[Kiosk]\r\nAdmin PIN=old\r\nEnabled=1\r\n");
 }
 
@@ -102,8 +102,9 @@ void TestSetAdminPin::refusesAndKeepsTheOldPin_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::newRow("nothing") << QByteArray();
-    QTest::newRow("an empty line") << QByteArray("\n8642\n");
-    QTest::newRow("too short") << QByteArray("864\n");
+    QTest::newRow("an empty line") << QByteArray("\n864213\n");
+    QTest::newRow("too short") << QByteArray("86421\n");
+    QTest::newRow("four digits, as earlier versions took") << QByteArray("8642\n");
 }
 
 void TestSetAdminPin::refusesAndKeepsTheOldPin()
@@ -129,7 +130,7 @@ void TestSetAdminPin::refusesAndKeepsTheOldPin()
 void TestSetAdminPin::notWithCode()
 {
     QTemporaryDir dir;
-    const Run result = run(dir.path(), "8642\n", {QStringLiteral("--code"), QStringLiteral("1")});
+    const Run result = run(dir.path(), "864213\n", {QStringLiteral("--code"), QStringLiteral("1")});
     QCOMPARE(result.exitCode, 2);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Config.ini"))));
 }

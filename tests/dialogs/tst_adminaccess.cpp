@@ -119,12 +119,16 @@ private slots:
     void threeWrongPinsLockTheMenu();
     void promptClosesAfterTheIdleTime();
     void pointerShownOnlyWhileAsking();
+    void settingsChord_data();
+    void settingsChord();
     void fileBrowserIsReadOnly();
 
 private:
     void start(const QByteArray &kiosk, int screenOffSeconds = 60);
     // Clicks the menu button; returns once whatever it opened is closed again.
     void clickMenu();
+    // Ctrl+Alt+Shift+S on the screen; returns once whatever it opened is closed again.
+    void pressSettingsChord();
 
     std::unique_ptr<SchoolFixture> m_fixture;
     std::unique_ptr<CurrentDirectory> m_cwd;
@@ -177,6 +181,19 @@ void TestAdminAccess::clickMenu()
     auto *menu = m_form->findChild<PictureButton *>(QStringLiteral("BtnMenu"));
     QVERIFY(menu);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestAdminAccess::pressSettingsChord()
+{
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get();
+    const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    QTest::sendKeyEvent(QTest::Press, target, Qt::Key_S, QStringLiteral("\x13"), chord);
+    // The router opens the settings once the key is through.
+    QCoreApplication::processEvents();
+    QTest::sendKeyEvent(QTest::Release, target, Qt::Key_S, QStringLiteral("\x13"), chord);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -304,19 +321,48 @@ void TestAdminAccess::promptClosesAfterTheIdleTime()
     QCOMPARE(m_form->pinLockout().failures(), 0);
 }
 
+// The kiosk hides the pointer; over the prompt it shows, and it goes again after.
 void TestAdminAccess::pointerShownOnlyWhileAsking()
 {
     start("Enabled=1\r\nAdmin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n");
-    // As a kiosk that hides the pointer would.
-    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    m_form->setKiosk(true);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
     ModalWatcher watcher(typing(Pin));
     clickMenu();
-    const QCursor *after = QGuiApplication::overrideCursor();
-    const Qt::CursorShape afterShape = after ? after->shape() : Qt::BitmapCursor;
-    QGuiApplication::restoreOverrideCursor();
-    QCOMPARE(watcher.cursors, QList<Qt::CursorShape>{Qt::ArrowCursor});
-    QCOMPARE(afterShape, Qt::BlankCursor);
+    QCOMPARE(watcher.prompts, 1);
+    QCOMPARE(watcher.settings, 1);
+    // BitmapCursor stands for no override: the pointer as the window system shows it.
+    QCOMPARE(watcher.cursors, QList<Qt::CursorShape>{Qt::BitmapCursor});
+    QTRY_VERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    m_form.reset();
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A keyboard route to the settings, through the same gate as the menu button.
+void TestAdminAccess::settingsChord_data()
+{
+    QTest::addColumn<QByteArray>("kiosk");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<int>("settings");
+    const QByteArray pin = "Admin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n";
+    QTest::newRow("desktop, no PIN: the settings") << QByteArray("Enabled=0\r\n") << 0 << 1;
+    QTest::newRow("desktop, PIN: the prompt, then the settings") << pin << 1 << 1;
+    QTest::newRow("kiosk, PIN: the prompt, then the settings")
+        << QByteArray("Enabled=1\r\n" + pin) << 1 << 1;
+    QTest::newRow("kiosk, no PIN: nothing") << QByteArray("Enabled=1\r\n") << 0 << 0;
+}
+
+void TestAdminAccess::settingsChord()
+{
+    QFETCH(QByteArray, kiosk);
+    start(kiosk);
+    ModalWatcher watcher(typing(Pin));
+    pressSettingsChord();
+    QTEST(watcher.prompts, "prompts");
+    QTEST(watcher.settings, "settings");
+    // The chord typed nothing into the student code.
+    QCOMPARE(m_form->codeBuffer(), QString());
 }
 
 void TestAdminAccess::fileBrowserIsReadOnly()
