@@ -47,6 +47,13 @@ constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 #endif
 
 #ifdef RD_HAVE_XCB
+// A request of an extension the server lacks closes the connection, Qt's own here: ask first.
+bool hasExtension(xcb_connection_t *c, xcb_extension_t *extension)
+{
+    const xcb_query_extension_reply_t *data = xcb_get_extension_data(c, extension);
+    return data && data->present;
+}
+
 xcb_connection_t *x11Connection()
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
@@ -90,7 +97,8 @@ void ScreenSaverInhibitor::quitOnTerminationSignals()
     connect(notifier, &QSocketNotifier::activated, this, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
+        // Not quit(): that asks every window to close first, and the kiosk refuses.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
@@ -120,10 +128,14 @@ void ScreenSaverInhibitor::suspendX11()
 {
 #ifdef RD_HAVE_XCB
     xcb_connection_t *c = x11Connection();
-    if (!c)
+    if (!c || !hasExtension(c, &xcb_screensaver_id))
         return;
     xcb_screensaver_suspend(c, 1);
     m_x11Suspended = true;
+    if (!hasExtension(c, &xcb_dpms_id)) {
+        xcb_flush(c);
+        return;
+    }
     auto *capable = xcb_dpms_capable_reply(c, xcb_dpms_capable(c), nullptr);
     if (capable && capable->capable) {
         auto *info = xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr);

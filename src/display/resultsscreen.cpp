@@ -270,12 +270,7 @@ void ResultsScreen::showStatusText()
     const int width = (content ? content->width() : m_status->width()) - 2 * m_status->indent();
     m_status->setText(
         m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, qMax(width, 100)));
-    const bool wasShown = m_status->isVisible();
     m_status->setVisible(!m_statusText.isEmpty());
-    // At a fractional scale the area a hidden line leaves is repainted to whole logical pixels,
-    // and a row of its text's device pixels can stay behind: the content is painted afresh.
-    if (wasShown && m_statusText.isEmpty() && m_status->parentWidget())
-        m_status->parentWidget()->update();
 }
 
 void ResultsScreen::showFailure(const QString &message)

@@ -137,7 +137,7 @@ void TestInputRouter::settingsChord_data()
     QTest::addColumn<bool>("chord");
     const int chord = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
     QTest::newRow("Ctrl+Alt+Shift+S") << chord << true;
-    QTest::newRow("Ctrl+Alt+Shift+Meta+S") << (chord | Qt::MetaModifier) << false;
+    QTest::newRow("Ctrl+Alt+Shift+Meta+S") << int(chord | Qt::MetaModifier) << false;
     QTest::newRow("Ctrl+Alt+S") << int(Qt::ControlModifier | Qt::AltModifier) << false;
     QTest::newRow("Shift+S (a scanner's capital S)") << int(Qt::ShiftModifier) << false;
     QTest::newRow("S") << int(Qt::NoModifier) << false;
@@ -180,6 +180,7 @@ void TestInputRouter::promptKeysStayInThePrompt()
     });
     QCOMPARE(prompt->ask(), std::optional<QString>(QStringLiteral("246813")));
     QCOMPARE(form.codeBuffer(), QString());
+    QTRY_VERIFY(form.isActiveWindow());
     QTest::keyClicks(&form, QStringLiteral("12"));
     QCOMPARE(form.codeBuffer(), QStringLiteral("12"));
 }

@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 
 #include <memory>
 
@@ -76,7 +75,10 @@ private slots:
 private:
     QStringList visibleWindows();
     bool promptShown();
+    QString keyboardWindow();
     void keys(const QStringList &strokes);
+    // Keys that open a menu or move in it: each waits until the screen shows its effect.
+    void menuKeys(const QStringList &strokes);
     // Types the next sample code as keys (no window named) and waits for its name on the screen.
     void lookUpNext(const std::function<void(const QString &code)> &type = {});
     QString pointer();
@@ -177,18 +179,43 @@ bool TstKioskWindowManager::promptShown()
     return false;
 }
 
-// One stroke after another, as fast as a person: a menu has to be up before its entry is chosen.
+QString TstKioskWindowManager::keyboardWindow()
+{
+    QString focus;
+    m_x.xdotool({QStringLiteral("getwindowfocus")}, &focus);
+    return focus.trimmed();
+}
+
 void TstKioskWindowManager::keys(const QStringList &strokes)
 {
-    for (const QString &stroke : strokes) {
+    for (const QString &stroke : strokes)
         QVERIFY(m_x.xdotool({QStringLiteral("key"), stroke}));
-        QThread::msleep(400);
+}
+
+void TstKioskWindowManager::menuKeys(const QStringList &strokes)
+{
+    // Left of the clock, whose hands move every second; the menus open at a window's corner.
+    const QRect area(0, 0, 600, Screen.height());
+    for (const QString &stroke : strokes) {
+        QImage before;
+        QVERIFY(m_x.grab(before, QStringLiteral("menu")));
+        QVERIFY(m_x.xdotool({QStringLiteral("key"), stroke}));
+        if (stroke == QLatin1String("Return"))
+            continue;
+        QImage shot;
+        QVERIFY2(m_x.waitFor(shot, QStringLiteral("menu"),
+                             [&](const QImage &image) {
+                                 return differingPixels(image, before, area) > 200;
+                             }),
+                 qPrintable(QStringLiteral("nothing happened on %1").arg(stroke)));
     }
 }
 
 void TstKioskWindowManager::lookUpNext(const std::function<void(const QString &)> &type)
 {
     const QString code = m_codes.at(m_next++ % m_codes.size());
+    // The keyboard is the display's again before anyone types.
+    QTRY_COMPARE_WITH_TIMEOUT(keyboardWindow(), m_window, StepTimeoutMs);
     QImage before;
     QVERIFY(m_x.grab(before, QStringLiteral("before-") + code));
     if (type)
@@ -229,31 +256,39 @@ void TstKioskWindowManager::escapes_data()
 {
     QTest::addColumn<bool>("onPrompt");
     QTest::addColumn<QStringList>("strokes");
+    QTest::addColumn<bool>("menu"); // the strokes go through openbox's window menu
     const QStringList iconify{QStringLiteral("alt+space"), QStringLiteral("n")};
     const QStringList sendToDesktop2{QStringLiteral("alt+space"), QStringLiteral("s"),
                                      QStringLiteral("Down"), QStringLiteral("Return")};
-    QTest::newRow("Super+D, show desktop") << false << QStringList{QStringLiteral("super+d")};
-    QTest::newRow("Super+F2, desktop 2") << false << QStringList{QStringLiteral("super+F2")};
+    QTest::newRow("Super+D, show desktop")
+        << false << QStringList{QStringLiteral("super+d")} << false;
+    QTest::newRow("Super+F2, desktop 2")
+        << false << QStringList{QStringLiteral("super+F2")} << false;
     QTest::newRow("Ctrl+Alt+Right, next desktop")
-        << false << QStringList{QStringLiteral("ctrl+alt+Right")};
-    QTest::newRow("Alt+Space, Iconify") << false << iconify;
-    QTest::newRow("Alt+Space, Send to desktop 2") << false << sendToDesktop2;
-    QTest::newRow("PIN prompt: Super+D") << true << QStringList{QStringLiteral("super+d")};
-    QTest::newRow("PIN prompt: Alt+Space, Iconify") << true << iconify;
-    QTest::newRow("PIN prompt: Alt+Space, Send to desktop 2") << true << sendToDesktop2;
+        << false << QStringList{QStringLiteral("ctrl+alt+Right")} << false;
+    QTest::newRow("Alt+Space, Iconify") << false << iconify << true;
+    QTest::newRow("Alt+Space, Send to desktop 2") << false << sendToDesktop2 << true;
+    QTest::newRow("PIN prompt: Super+D") << true << QStringList{QStringLiteral("super+d")} << false;
+    QTest::newRow("PIN prompt: Alt+Space, Iconify") << true << iconify << true;
+    QTest::newRow("PIN prompt: Alt+Space, Send to desktop 2") << true << sendToDesktop2 << true;
     QTest::newRow("PIN prompt: Ctrl+Alt+Right")
-        << true << QStringList{QStringLiteral("ctrl+alt+Right")};
+        << true << QStringList{QStringLiteral("ctrl+alt+Right")} << false;
 }
 
 void TstKioskWindowManager::escapes()
 {
     QFETCH(bool, onPrompt);
     QFETCH(QStringList, strokes);
+    QFETCH(bool, menu);
     if (onPrompt) {
         keys({QStringLiteral("ctrl+alt+shift+s")});
         QTRY_VERIFY_WITH_TIMEOUT(promptShown(), StepTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardWindow() != m_window, StepTimeoutMs);
     }
-    keys(strokes);
+    if (menu)
+        menuKeys(strokes);
+    else
+        keys(strokes);
     // The display (and the prompt with it) on the screen again, covering it.
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindows().contains(m_window), StepTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_x.windowGeometry(m_window), QRect(QPoint(0, 0), Screen),

@@ -11,8 +11,17 @@
 
 namespace {
 
+// A request of an extension the server lacks closes the connection: ask first.
+bool hasExtension(xcb_connection_t *c, xcb_extension_t *extension)
+{
+    const xcb_query_extension_reply_t *data = xcb_get_extension_data(c, extension);
+    return data && data->present;
+}
+
 const char *dpmsState(xcb_connection_t *c)
 {
+    if (!hasExtension(c, &xcb_dpms_id))
+        return "none";
     auto *capable = xcb_dpms_capable_reply(c, xcb_dpms_capable(c), nullptr);
     const bool can = capable && capable->capable;
     std::free(capable);
@@ -37,7 +46,8 @@ int main(int argc, char **argv)
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (argc > 1 && std::strcmp(argv[1], "arm") == 0) {
         xcb_set_screen_saver(c, 1, 0, XCB_BLANKING_PREFERRED, XCB_EXPOSURES_ALLOWED);
-        xcb_dpms_enable(c);
+        if (hasExtension(c, &xcb_dpms_id))
+            xcb_dpms_enable(c);
         // A round trip: both are done before the query below.
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
