@@ -1,5 +1,6 @@
 // Where keys go: the digits by their key whatever the keyboard layout, Thai digits as digits,
 // and who gets a key in which state of the program.
+#include "chrome/skinneddialog.h"
 #include "data/schooldatabase.h"
 #include "dialogs/adminpindialog.h"
 #include "display/inputrouter.h"
@@ -30,6 +31,7 @@ private slots:
     void settingsChord();
     void stateFollowsTheOpenWindow();
     void promptKeysStayInThePrompt();
+    void inputKeepsAnIdleDialogOpen();
 
 private:
     ResultsScreen &open();
@@ -183,6 +185,22 @@ void TestInputRouter::promptKeysStayInThePrompt()
     QTRY_VERIFY(form.isActiveWindow());
     QTest::keyClicks(&form, QStringLiteral("12"));
     QCOMPARE(form.codeBuffer(), QStringLiteral("12"));
+}
+
+// A dialog that closes itself when nobody uses it counts every input as use.
+void TestInputRouter::inputKeepsAnIdleDialogOpen()
+{
+    ResultsScreen &form = open();
+    auto *dialog = new SkinnedDialog(&form);
+    dialog->setIdleTimeout(1000);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto *timer = dialog->findChild<QTimer *>(QStringLiteral("DialogIdleTimer"));
+    QVERIFY(timer && timer->isActive());
+    QTRY_VERIFY(timer->remainingTime() < 700);
+    QTest::keyClick(dialog, Qt::Key_A);
+    QVERIFY(timer->remainingTime() > 900);
+    dialog->reject();
 }
 
 QTEST_MAIN(TestInputRouter)
