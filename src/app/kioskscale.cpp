@@ -3,15 +3,52 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
-double KioskScale::factorFor(QSize screenSize)
+namespace {
+
+// Set beside QT_SCALE_FACTOR when the kiosk chose it, so a restarted kiosk measures again.
+const char OwnFactorMark[] = "RD_KIOSK_SCALE_FACTOR";
+
+// The factors for which `scaled` pixels round to exactly `device` pixels: [low, high).
+struct Range
 {
-    // Exactly the ratio: the screen is then exactly 600 scaled pixels high, and a window that
-    // covers it comes out at the screen's own size (a rounded factor leaves a row or two over).
-    if (screenSize.height() <= DesignHeight)
-        return 1.0;
-    return double(screenSize.height()) / DesignHeight;
+    double low;
+    double high;
+};
+
+Range exactRange(int device, int scaled)
+{
+    return {(device - 0.5) / scaled, (device + 0.5) / scaled};
+}
+
+} // namespace
+
+KioskScale::Fit KioskScale::fitFor(QSize screenSize)
+{
+    const double nominal = std::min(double(screenSize.width()) / DesignSize.width(),
+                                    double(screenSize.height()) / DesignSize.height());
+    if (nominal <= 1.0 || screenSize.isEmpty())
+        return {1.0, screenSize};
+    // The smallest scaled size at or above the nominal one whose ranges meet: the largest factor.
+    const int firstWidth = int(std::floor(screenSize.width() / nominal));
+    const int firstHeight = int(std::floor(screenSize.height() / nominal));
+    Fit best{1.0, screenSize};
+    for (int width = std::max(firstWidth, DesignSize.width()); width < firstWidth + 64; ++width) {
+        const Range across = exactRange(screenSize.width(), width);
+        for (int height = std::max(firstHeight, DesignSize.height()); height < firstHeight + 64;
+             ++height) {
+            const Range down = exactRange(screenSize.height(), height);
+            const double low = std::max(across.low, down.low);
+            const double high = std::min(across.high, down.high);
+            const double factor = (low + high) / 2;
+            if (low < high && factor > best.factor)
+                best = {factor, QSize(width, height)};
+        }
+    }
+    return best;
 }
 
 QSize KioskScale::measurePrimaryScreen(int argc, char **argv)
@@ -28,6 +65,11 @@ QSize KioskScale::measurePrimaryScreen(int argc, char **argv)
 
 double KioskScale::apply(int argc, char **argv)
 {
+    // A kiosk that restarts itself after the screen changed measures again.
+    if (isOwnFactor()) {
+        qunsetenv("QT_SCALE_FACTOR");
+        qunsetenv(OwnFactorMark);
+    }
     for (const char *userScaling :
          {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING"}) {
         if (qEnvironmentVariableIsSet(userScaling))
@@ -36,7 +78,16 @@ double KioskScale::apply(int argc, char **argv)
                        : 1.0;
     }
     const double factor = factorFor(measurePrimaryScreen(argc, argv));
-    if (factor > 1.0)
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(factor, 'g', 12));
+    if (factor > 1.0) {
+        const QByteArray text = QByteArray::number(factor, 'g', 12);
+        qputenv("QT_SCALE_FACTOR", text);
+        qputenv(OwnFactorMark, text);
+    }
     return factor;
+}
+
+bool KioskScale::isOwnFactor()
+{
+    return qEnvironmentVariableIsSet(OwnFactorMark) &&
+           qgetenv(OwnFactorMark) == qgetenv("QT_SCALE_FACTOR");
 }

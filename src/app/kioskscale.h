@@ -9,14 +9,28 @@
 class KioskScale
 {
 public:
-    static constexpr int DesignHeight = 600;
+    static constexpr QSize DesignSize{800, 600};
 
-    // The design's height enlarged to the screen's; never below 1.
-    static double factorFor(QSize screenSize);
+    // A factor and the window's size in scaled pixels that cover the screen exactly.
+    struct Fit
+    {
+        double factor = 1.0;
+        QSize scaledSize;
+    };
+
+    // The design enlarged as far as the screen's width and height both allow (never below 1), so
+    // that every column fits; what is left over in one direction is extra room for the term boxes.
+    // The factor is nudged (by less than a thousandth) so that a whole number of scaled pixels
+    // makes exactly the screen's pixels in both directions: Qt rounds a scaled size to whole
+    // device pixels, and 1067 × 1.8 is 1921.
+    static Fit fitFor(QSize screenSize);
+    static double factorFor(QSize screenSize) { return fitFor(screenSize).factor; }
     // The primary screen's size in pixels, from an application object made and dropped for it;
     // empty when there is no screen.
     static QSize measurePrimaryScreen(int argc, char **argv);
     // Sets QT_SCALE_FACTOR for the application object to come, unless the user set a scaling
     // of their own. Returns the factor in force.
     static double apply(int argc, char **argv);
+    // Whether QT_SCALE_FACTOR in this process is the one apply() chose (not the user's).
+    static bool isOwnFactor();
 };

@@ -46,7 +46,6 @@ void SkinnedDialog::closeWindow()
 void SkinnedDialog::done(int result)
 {
     m_idleTimer->stop();
-    qApp->removeEventFilter(this);
     QDialog::done(result);
     deleteLater();
 }
@@ -79,38 +78,23 @@ void SkinnedDialog::keyPressEvent(QKeyEvent *event)
 void SkinnedDialog::setIdleTimeout(int milliseconds)
 {
     m_idleTimer->setInterval(milliseconds);
-    qApp->removeEventFilter(this);
     if (milliseconds <= 0) {
         m_idleTimer->stop();
         return;
     }
-    // Any input counts, also in a file dialog this one opened.
-    qApp->installEventFilter(this);
     if (isVisible())
+        m_idleTimer->start();
+}
+
+void SkinnedDialog::noteActivity()
+{
+    if (m_idleTimer->interval() > 0 && isVisible())
         m_idleTimer->start();
 }
 
 int SkinnedDialog::idleTimeout() const
 {
     return m_idleTimer->interval();
-}
-
-bool SkinnedDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-        if (m_idleTimer->interval() > 0 && isVisible())
-            m_idleTimer->start();
-        break;
-    default:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 // Nobody at the screen: a dialog this one opened goes first, then this one, as Cancel.

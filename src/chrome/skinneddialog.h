@@ -29,8 +29,11 @@ public:
     // finishes the dialog.
     void setKeyButtons(PictureButton *ok, PictureButton *cancel);
     // Closes the dialog as Cancel after this long without a key or a pointer event; 0: never.
+    // Input anywhere in the program counts (a file dialog this one opened, say): whoever watches
+    // the program's input (the display's input router) calls noteActivity.
     void setIdleTimeout(int milliseconds);
     int idleTimeout() const;
+    void noteActivity();
 
 protected:
     Ui::SkinnedDialog &frame() const { return *m_frame; }
@@ -40,7 +43,6 @@ protected:
     void done(int result) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeOnce();

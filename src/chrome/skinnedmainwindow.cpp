@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QTime>
@@ -164,4 +165,20 @@ void SkinnedMainWindow::setClockTime(std::function<QTime()> now)
 void SkinnedMainWindow::updateClock()
 {
     m_frame->PaintBox->tick();
+}
+
+// The ornament's studs read as a size grip; a window that cannot be resized shows the plain bar.
+void SkinnedMainWindow::setFrameLocked(bool locked)
+{
+    m_locked = locked;
+    const QPixmap ornament(QStringLiteral(":/skin/main-bottom-ornament.png"));
+    if (!locked) {
+        m_frame->ImgBot31->setPicture(ornament);
+        return;
+    }
+    QPixmap plain(ornament.size());
+    QPainter painter(&plain);
+    painter.drawTiledPixmap(plain.rect(), QPixmap(QStringLiteral(":/skin/main-bottom-middle.png")));
+    painter.end();
+    m_frame->ImgBot31->setPicture(plain);
 }

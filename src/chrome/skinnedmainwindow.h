@@ -45,8 +45,8 @@ public:
     void updateClock();
 
     // A locked frame cannot be moved, and its minimise, maximise and close buttons do nothing
-    // (kiosk mode); the buttons keep their look.
-    void setFrameLocked(bool locked) { m_locked = locked; }
+    // (kiosk mode); the buttons keep their look. Its bottom corner shows no size grip.
+    void setFrameLocked(bool locked);
     bool isFrameLocked() const { return m_locked; }
     // The school's name in the title strip, for a database opened after the window was made.
     void setSchoolName(const QString &name);

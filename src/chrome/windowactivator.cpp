@@ -14,13 +14,9 @@ WindowActivator::WindowActivator(QWidget *mainWindow)
     m_reclaim->setSingleShot(true);
     m_reclaim->setInterval(250);
     connect(m_reclaim, &QTimer::timeout, this, &WindowActivator::reclaim);
-    qApp->installEventFilter(this);
 }
 
-WindowActivator::~WindowActivator()
-{
-    qApp->removeEventFilter(this);
-}
+WindowActivator::~WindowActivator() = default;
 
 bool WindowActivator::isOurWindow(const QWidget *widget)
 {
@@ -45,28 +41,22 @@ bool WindowActivator::otherWindowOpen(const QWidget *mainWindow, const QWidget *
     return false;
 }
 
-bool WindowActivator::eventFilter(QObject *watched, QEvent *event)
+void WindowActivator::windowShown(QWidget *window)
 {
-    if (!watched->isWidgetType())
-        return false;
-    auto *widget = static_cast<QWidget *>(watched);
-    switch (event->type()) {
-    case QEvent::Show:
-        if (isOurWindow(widget))
-            activateSoon(widget);
-        break;
-    case QEvent::Hide:
-        if (isOurWindow(widget) && widget != m_main)
-            restoreKeyboard(widget);
-        break;
-    case QEvent::WindowDeactivate:
-        if (widget == m_main && m_hold)
-            m_reclaim->start();
-        break;
-    default:
-        break;
-    }
-    return false;
+    if (isOurWindow(window))
+        activateSoon(window);
+}
+
+void WindowActivator::windowHidden(QWidget *window)
+{
+    if (isOurWindow(window) && window != m_main)
+        restoreKeyboard(window);
+}
+
+void WindowActivator::mainWindowDeactivated()
+{
+    if (m_hold)
+        m_reclaim->start();
 }
 
 // Once the window is on the screen; the window system defers a request made before that.

@@ -8,16 +8,20 @@ class QWidget;
 
 // Gives the keyboard to the program's windows where nothing else would: without a window
 // manager a window that is shown never becomes active, and the keyboard a closed dialog had goes
-// to the screen's root, so typed codes would reach nobody until someone clicked.
+// to the screen's root, so typed codes would reach nobody until someone clicked. Whoever watches
+// the application's windows (the display's input router) tells it what they do.
 class WindowActivator : public QObject
 {
     Q_OBJECT
 
 public:
-    // Watches every window of the application; mainWindow is the one that gets the keyboard
-    // back when a dialog or message closes.
+    // mainWindow is the one that gets the keyboard back when a dialog or message closes.
     explicit WindowActivator(QWidget *mainWindow);
     ~WindowActivator() override;
+
+    void windowShown(QWidget *window);
+    void windowHidden(QWidget *window);
+    void mainWindowDeactivated();
 
     // Takes the keyboard back whenever the main window loses it while no other window of ours
     // is open (kiosk mode).
@@ -26,12 +30,10 @@ public:
 
     // Another visible window of the application besides the main one.
     static bool otherWindowOpen(const QWidget *mainWindow, const QWidget *leaving = nullptr);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // A window that can hold the keyboard; pop-up menus, tool tips and the like cannot.
+    static bool isOurWindow(const QWidget *widget);
 
 private:
-    static bool isOurWindow(const QWidget *widget);
     void activateSoon(QWidget *window);
     void restoreKeyboard(const QWidget *leaving);
     void reclaim();

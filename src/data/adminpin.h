@@ -10,7 +10,7 @@
 class AdminPin
 {
 public:
-    static constexpr int MinLength = 4;   // characters, any characters
+    static constexpr int MinLength = 6;   // characters, any characters
     static constexpr int MaxLength = 256; // a line, not a file
     static constexpr int Iterations = 600000;
     static constexpr int MinIterations = 1000; // the fewest a stored text may carry
@@ -26,7 +26,8 @@ public:
         Malformed, // stored is no text hash() could have written: no PIN matches it
     };
 
-    // Whether pin may be set: MinLength to MaxLength characters, no line breaks.
+    // Whether pin may be set: MinLength to MaxLength characters, no line breaks. A shorter PIN
+    // stored before the minimum grew still verifies.
     static bool isAcceptable(const QString &pin);
     // A new stored text for pin, with a fresh random salt; fewer iterations only for tests.
     static QString hash(const QString &pin, int iterations = Iterations);

@@ -132,6 +132,14 @@ bool needsBraces(const QString &value)
            value.contains(QLatin1Char('}'));
 }
 
+// Another program holds the file locked beyond the busy time-out (or in a way no wait resolves).
+bool sqliteBusy(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
 // FreeTDS ends a braced value at the first "};" and keeps doubled braces as they are: a value
 // goes into braces unchanged, and one holding "};" cannot go at all.
 QString freeTdsValue(const QString &value)
@@ -237,6 +245,11 @@ QString DbConnection::timedOutMessage(int seconds)
     return QStringLiteral("ฐานข้อมูลไม่ตอบภายใน %1 วินาที").arg(seconds);
 }
 
+QString DbConnection::lockedMessage()
+{
+    return QStringLiteral("ฐานข้อมูลถูกใช้งานอยู่ (โปรแกรมอื่นล็อกไว้)");
+}
+
 DatabaseError DbConnection::statementError(const QSqlQuery &query, bool timedOut) const
 {
     const QSqlError error = query.lastError();
@@ -246,6 +259,9 @@ DatabaseError DbConnection::statementError(const QSqlQuery &query, bool timedOut
     if (timedOut || state.startsWith(QLatin1String("HYT")) || state == QLatin1String("S1T00"))
         return DatabaseError(timedOutMessage(statementTimeoutSeconds()),
                              DatabaseError::Kind::TimedOut);
+    // The driver's "database is locked Unable to fetch row" means nothing at a school screen.
+    if (m_dialect == SqlDialect::Sqlite && sqliteBusy(error))
+        return DatabaseError(lockedMessage(), DatabaseError::Kind::TimedOut);
     // Class 08 is the connection's: link failure, connection not open, server gone.
     const bool lost =
         !isConnected() || state.startsWith(QLatin1String("08")) ||

@@ -73,6 +73,8 @@ public:
     // the connection is gone or the time ran out.
     DatabaseError statementError(const QSqlQuery &query, bool timedOut) const;
     static QString timedOutMessage(int seconds);
+    // What an SQLite file another program holds locked says, in Thai like every other message.
+    static QString lockedMessage();
 
     // A driver's text as a message may show it: without the connection string and without any
     // password field; the rest of its words stay as they are.

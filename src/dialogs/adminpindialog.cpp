@@ -5,23 +5,8 @@
 #include "data/adminpincheck.h"
 #include "ui_adminpindialog.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
-
-namespace {
-
-// The pointer the kiosk hides comes back while the prompt runs, and goes again however it ends.
-class ShownPointer
-{
-public:
-    ShownPointer() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~ShownPointer() { QGuiApplication::restoreOverrideCursor(); }
-    ShownPointer(const ShownPointer &) = delete;
-    ShownPointer &operator=(const ShownPointer &) = delete;
-};
-
-} // namespace
 
 AdminPinDialog::AdminPinDialog(QWidget *parent)
     : SkinnedDialog(parent)
@@ -65,7 +50,6 @@ int AdminPinDialog::idleTimeOut() const
 
 std::optional<QString> AdminPinDialog::ask()
 {
-    const ShownPointer pointer;
     m_idle->start();
     const int result = exec();
     m_idle->stop();

@@ -28,8 +28,8 @@ public:
     void setIdleTimeOut(int seconds);
     int idleTimeOut() const;
 
-    // Runs modally with the mouse pointer shown over whatever hides it; the PIN typed for OK,
-    // nothing for Cancel, Escape, the close button or the idle time.
+    // Runs modally; the PIN typed for OK, nothing for Cancel, Escape, the close button or the
+    // idle time. (A kiosk shows the pointer over any dialog of ours: InputRouter.)
     std::optional<QString> ask();
 
     enum class Answer {

@@ -1,7 +1,7 @@
 #include "display/kioskguard.h"
 
-#include "chrome/windowactivator.h"
 #include "display/resultsscreen.h"
+#include "display/x11windowkeeper.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -13,20 +13,15 @@ KioskGuard::KioskGuard(ResultsScreen *screen)
 {
     setObjectName(QStringLiteral("KioskGuard"));
     m_screen->setKiosk(true);
-    hidePointer(true);
+    new X11WindowKeeper(m_screen);
     followPrimaryScreen();
     connect(qApp, &QGuiApplication::screenAdded, this, &KioskGuard::coverSoon);
     connect(qApp, &QGuiApplication::screenRemoved, this, &KioskGuard::coverSoon);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, &KioskGuard::coverSoon);
-    qApp->installEventFilter(this);
     cover();
 }
 
-KioskGuard::~KioskGuard()
-{
-    qApp->removeEventFilter(this);
-    hidePointer(false);
-}
+KioskGuard::~KioskGuard() = default;
 
 // Full-screen for a window manager, the screen's whole geometry for a bare X server that has
 // none; panels and taskbars are covered too.
@@ -53,34 +48,4 @@ void KioskGuard::coverSoon()
         followPrimaryScreen();
         cover();
     });
-}
-
-bool KioskGuard::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
-        watched->isWidgetType() && watched != m_screen) {
-        const auto *widget = static_cast<QWidget *>(watched);
-        if (widget->isWindow()) {
-            const QWidget *leaving = event->type() == QEvent::Hide ? widget : nullptr;
-            updatePointer(leaving);
-        }
-    }
-    return false;
-}
-
-// Visible while someone has to use a dialog (settings, PIN) with the mouse; hidden otherwise.
-void KioskGuard::updatePointer(const QWidget *leaving)
-{
-    hidePointer(!WindowActivator::otherWindowOpen(m_screen, leaving));
-}
-
-void KioskGuard::hidePointer(bool hide)
-{
-    if (hide == m_pointerHidden)
-        return;
-    m_pointerHidden = hide;
-    if (hide)
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-    else
-        QGuiApplication::restoreOverrideCursor();
 }

@@ -8,8 +8,9 @@ class QWidget;
 class ResultsScreen;
 
 // Kiosk mode around the results screen: the window covers the whole primary screen from the
-// start and again after a screen is plugged in or out or changes its resolution; the pointer is
-// hidden from the first frame, shown only while a dialog of ours is open.
+// start and again after a screen is plugged in or out or changes its resolution. The pointer
+// (hidden from the first frame, shown only while a dialog of ours is open) and the keyboard are
+// the screen's input router's.
 class KioskGuard : public QObject
 {
     Q_OBJECT
@@ -21,18 +22,11 @@ public:
     ~KioskGuard() override;
 
     void cover();
-    bool isPointerHidden() const { return m_pointerHidden; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followPrimaryScreen();
     void coverSoon();
-    void updatePointer(const QWidget *leaving);
-    void hidePointer(bool hide);
 
     ResultsScreen *m_screen;
     QMetaObject::Connection m_geometryWatch;
-    bool m_pointerHidden = false;
 };

@@ -2,7 +2,6 @@
 
 #include "chrome/autosize.h"
 #include "chrome/skinfonts.h"
-#include "chrome/windowactivator.h"
 #include "data/apperror.h"
 #include "data/applicationtitle.h"
 #include "data/displaysettings.h"
@@ -10,7 +9,7 @@
 #include "data/oneline.h"
 #include "dialogs/adminaccess.h"
 #include "dialogs/databasesettingsdialog.h"
-#include "display/keypreview.h"
+#include "display/inputrouter.h"
 #include "results/sessionworker.h"
 #include "results/subjecttablemodel.h"
 #include "ui_resultsscreen.h"
@@ -40,7 +39,7 @@ ResultsScreen::ResultsScreen(SessionWorker &session, QWidget *parent)
     , m_subjects2(new SubjectTableModel(this))
     , m_idleTimer(new QTimer(this))
     , m_lookupRunning(new QTimer(this))
-    , m_activator(new WindowActivator(this))
+    , m_router(new InputRouter(this))
     , m_adminAccess(new AdminAccess(this))
 {
     setObjectName(QStringLiteral("ResultsScreen"));
@@ -66,8 +65,6 @@ ResultsScreen::ResultsScreen(SessionWorker &session, QWidget *parent)
     connect(menuButton(), &PictureButton::clicked, this,
             [this] { ErrorGuard::run([this] { openSettings(); }); });
 
-    // Key preview: the form sees every character first, whichever control has the focus.
-    qApp->installEventFilter(this);
     m_idleTimer->setObjectName(QStringLiteral("IdleTimer"));
     m_idleTimer->setInterval(1000);
     connect(m_idleTimer, &QTimer::timeout, this,
@@ -79,10 +76,7 @@ ResultsScreen::ResultsScreen(SessionWorker &session, QWidget *parent)
     connect(m_lookupRunning, &QTimer::timeout, this, &ResultsScreen::showLookupRunning);
 }
 
-ResultsScreen::~ResultsScreen()
-{
-    qApp->removeEventFilter(this);
-}
+ResultsScreen::~ResultsScreen() = default;
 
 void ResultsScreen::setUpGrids()
 {
@@ -110,24 +104,6 @@ void ResultsScreen::shareTranscriptWidth()
 void ResultsScreen::setCaption(QLabel *label, const QString &text)
 {
     setLabelText(label, text);
-}
-
-bool ResultsScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress || !isActiveWindow())
-        return false;
-    // A key event travels up from the focused control to its parents; take it once, at the
-    // first receiver.
-    QWidget *focus = QApplication::focusWidget();
-    if (watched != (focus ? focus : this) || (focus && focus->window() != this))
-        return false;
-    const auto *keyEvent = static_cast<QKeyEvent *>(event);
-    const QString text = KeyPreview::typedText(*keyEvent);
-    ErrorGuard::run([&] {
-        for (const QChar key : text)
-            typeCharacter(key);
-    });
-    return false;
 }
 
 void ResultsScreen::showEvent(QShowEvent *event)
@@ -291,7 +267,7 @@ void ResultsScreen::setKiosk(bool kiosk)
 {
     m_kiosk = kiosk;
     setFrameLocked(kiosk);
-    m_activator->setHoldFocus(kiosk);
+    m_router->setKiosk(kiosk);
 }
 
 void ResultsScreen::closeEvent(QCloseEvent *event)

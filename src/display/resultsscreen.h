@@ -9,10 +9,10 @@
 
 class AdminAccess;
 class QLabel;
+class InputRouter;
 class QTimer;
 class SessionWorker;
 class SubjectTableModel;
-class WindowActivator;
 struct LookupOutcome;
 struct SessionStart;
 struct TermSlot;
@@ -62,7 +62,6 @@ public:
     const SystemParameters &parameters() const { return m_parameters; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -94,7 +93,7 @@ private:
     QTimer *m_idleTimer;
     QTimer *m_lookupRunning;
     QLabel *m_status = nullptr;
-    WindowActivator *m_activator;
+    InputRouter *m_router;
     AdminAccess *m_adminAccess;
     QString m_statusText;
     QString m_waitingKeys; // typed before the database was ready

@@ -1,5 +1,7 @@
 #include "results/pinlockout.h"
 
+#include <algorithm>
+
 PinLockout::PinLockout()
     : m_now([] { return std::chrono::steady_clock::now(); })
 {}
@@ -23,10 +25,22 @@ void PinLockout::recordFailure()
     if (++m_failures < MaxFailures)
         return;
     m_failures = 0;
-    m_lockedUntil = m_now() + LockTime;
+    m_lockedUntil = m_now() + nextLockTime();
+    ++m_lockRuns;
+}
+
+// Guessing a PIN then takes days rather than hours; a forgetful administrator waits an hour at
+// most.
+std::chrono::seconds PinLockout::nextLockTime() const
+{
+    std::chrono::seconds lock = FirstLockTime;
+    for (int run = 0; run < m_lockRuns && lock < MaxLockTime; ++run)
+        lock *= 2;
+    return std::min(lock, MaxLockTime);
 }
 
 void PinLockout::recordSuccess()
 {
     m_failures = 0;
+    m_lockRuns = 0;
 }

@@ -55,15 +55,15 @@ void TestSetAdminPin::storesAKeyThatVerifies_data()
     // A full-strength derivation takes seconds under the sanitizers: only the row about the
     // default count pays for it, the others store the fewest rounds the format takes.
     QTest::newRow("one line, no file, the default count")
-        << QByteArray("8642\n") << "8642" << QByteArray() << 0;
+        << QByteArray("864213\n") << "864213" << QByteArray() << 0;
     QTest::newRow("no line break at the end")
-        << QByteArray("8642") << "8642" << QByteArray() << AdminPin::MinIterations;
+        << QByteArray("864213") << "864213" << QByteArray() << AdminPin::MinIterations;
     QTest::newRow("Windows line end, only the first line counts")
-        << QByteArray("8642\r\n9999\r\n") << "8642" << QByteArray() << AdminPin::MinIterations;
+        << QByteArray("864213\r\n9999\r\n") << "864213" << QByteArray() << AdminPin::MinIterations;
     QTest::newRow("Thai, blanks kept")
         << QByteArray("รหัส ลับ\n") << "รหัส ลับ" << QByteArray() << AdminPin::MinIterations;
     QTest::newRow("replaces the old PIN, keeps the rest")
-        << QByteArray("8642\n") << "8642"
+        << QByteArray("864213\n") << "864213"
         << QByteArray("[Database]\r\nProvider=MSSQL\r\n[Kiosk]\r\nAdmin PIN=old\r\nEnabled=1\r\n")
         << AdminPin::MinIterations;
 }
@@ -114,11 +114,12 @@ void TestSetAdminPin::refusesAndKeepsTheOldPin_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("iterations"); // empty: not given
     QTest::newRow("nothing") << QByteArray() << QString();
-    QTest::newRow("an empty line") << QByteArray("\n8642\n") << QString();
-    QTest::newRow("too short") << QByteArray("864\n") << QString();
-    QTest::newRow("fewer rounds than the format takes") << QByteArray("8642\n") << "999";
-    QTest::newRow("more rounds than the default") << QByteArray("8642\n") << "600001";
-    QTest::newRow("rounds not a number") << QByteArray("8642\n") << "many";
+    QTest::newRow("an empty line") << QByteArray("\n864213\n") << QString();
+    QTest::newRow("too short") << QByteArray("86421\n") << QString();
+    QTest::newRow("fewer rounds than the format takes") << QByteArray("864213\n") << "999";
+    QTest::newRow("more rounds than the default") << QByteArray("864213\n") << "600001";
+    QTest::newRow("rounds not a number") << QByteArray("864213\n") << "many";
+    QTest::newRow("four digits, as earlier versions took") << QByteArray("8642\n") << QString();
 }
 
 void TestSetAdminPin::refusesAndKeepsTheOldPin()
@@ -151,7 +152,7 @@ void TestSetAdminPin::refusesAndKeepsTheOldPin()
 void TestSetAdminPin::notWithCode()
 {
     QTemporaryDir dir;
-    const Run result = run(dir.path(), "8642\n", {QStringLiteral("--code"), QStringLiteral("1")});
+    const Run result = run(dir.path(), "864213\n", {QStringLiteral("--code"), QStringLiteral("1")});
     QCOMPARE(result.exitCode, 2);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Config.ini"))));
 }

@@ -53,13 +53,15 @@ void TestAdminPin::acceptable_data()
 {
     QTest::addColumn<QString>("pin");
     QTest::addColumn<bool>("acceptable");
-    QTest::newRow("four digits") << "1234" << true;
+    QTest::newRow("six digits") << "123456" << true;
+    QTest::newRow("five digits") << "12345" << false;
+    QTest::newRow("four digits") << "1234" << false;
     QTest::newRow("three digits") << "123" << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("Thai letters") << "รหัสผ่าน" << true;
-    QTest::newRow("Thai digits") << "๑๒๓๔" << true;
-    QTest::newRow("blanks count") << "1 2 " << true;
-    QTest::newRow("two emoji are two characters, not four") << "😀😀" << false;
+    QTest::newRow("Thai digits") << "๑๒๓๔๕๖" << true;
+    QTest::newRow("blanks count") << "1 2 3 " << true;
+    QTest::newRow("three emoji are three characters, not six") << "😀😀😀" << false;
     QTest::newRow("a line break") << "12\n34" << false;
     QTest::newRow("a carriage return") << "1234\r" << false;
     QTest::newRow("longest") << QString(AdminPin::MaxLength, QLatin1Char('7')) << true;

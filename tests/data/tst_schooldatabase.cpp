@@ -605,7 +605,10 @@ void TestSchoolDatabase::lockedAtStartLoadsAtNextLookup()
         QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
 
         CreatedModule created(fixture);
-        QVERIFY2(created.createError.contains(QLatin1String("locked")),
+        // In Thai, never the driver's "database is locked Unable to fetch row".
+        QVERIFY2(created.createError.contains(DbConnection::lockedMessage()),
+                 qPrintable(created.createError));
+        QVERIFY2(!created.createError.contains(QLatin1String("locked")),
                  qPrintable(created.createError));
         QVERIFY(!created.schoolDb.isSchoolLoaded());
         QCOMPARE(created.schoolDb.currentYear(), 0);

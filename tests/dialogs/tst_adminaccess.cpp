@@ -122,6 +122,8 @@ private slots:
     void threeWrongPinsLockTheMenu();
     void promptClosesAfterTheIdleTime();
     void pointerShownOnlyWhileAsking();
+    void settingsChord_data();
+    void settingsChord();
     void fileBrowserIsReadOnly();
     void pinIsCheckedOffTheGuiThread();
 
@@ -132,6 +134,8 @@ private:
     PinLockout &lockout() const { return m_form->findChild<AdminAccess *>()->lockout(); }
     // Enter on the screen alone: the code it held, as the session was asked for it.
     QString codeOnTheScreen();
+    // Ctrl+Alt+Shift+S on the screen; returns once whatever it opened is closed again.
+    void pressSettingsChord();
 
     std::unique_ptr<SchoolFixture> m_fixture;
     std::unique_ptr<CurrentDirectory> m_cwd;
@@ -206,6 +210,19 @@ QString TestAdminAccess::codeOnTheScreen()
     // This school has no student tables: the lookup itself fails, which is not what is asked.
     m_errors.resize(errors);
     return code;
+}
+
+void TestAdminAccess::pressSettingsChord()
+{
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form.get();
+    const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    QTest::sendKeyEvent(QTest::Press, target, Qt::Key_S, QStringLiteral("\x13"), chord);
+    // The router opens the settings once the key is through.
+    QCoreApplication::processEvents();
+    QTest::sendKeyEvent(QTest::Release, target, Qt::Key_S, QStringLiteral("\x13"), chord);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestAdminAccess::withoutPin_data()
@@ -332,19 +349,48 @@ void TestAdminAccess::promptClosesAfterTheIdleTime()
     QCOMPARE(lockout().failures(), 0);
 }
 
+// The kiosk hides the pointer; over the prompt it shows, and it goes again after.
 void TestAdminAccess::pointerShownOnlyWhileAsking()
 {
     start("Enabled=1\r\nAdmin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n");
-    // As a kiosk that hides the pointer would.
-    QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    m_form->setKiosk(true);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
     ModalWatcher watcher(typing(Pin));
     clickMenu();
-    const QCursor *after = QGuiApplication::overrideCursor();
-    const Qt::CursorShape afterShape = after ? after->shape() : Qt::BitmapCursor;
-    QGuiApplication::restoreOverrideCursor();
-    QCOMPARE(watcher.cursors, QList<Qt::CursorShape>{Qt::ArrowCursor});
-    QCOMPARE(afterShape, Qt::BlankCursor);
+    QCOMPARE(watcher.prompts, 1);
+    QCOMPARE(watcher.settings, 1);
+    // BitmapCursor stands for no override: the pointer as the window system shows it.
+    QCOMPARE(watcher.cursors, QList<Qt::CursorShape>{Qt::BitmapCursor});
+    QTRY_VERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+    m_form.reset();
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A keyboard route to the settings, through the same gate as the menu button.
+void TestAdminAccess::settingsChord_data()
+{
+    QTest::addColumn<QByteArray>("kiosk");
+    QTest::addColumn<int>("prompts");
+    QTest::addColumn<int>("settings");
+    const QByteArray pin = "Admin PIN=" + AdminPin::hash(Pin, 1000).toLatin1() + "\r\n";
+    QTest::newRow("desktop, no PIN: the settings") << QByteArray("Enabled=0\r\n") << 0 << 1;
+    QTest::newRow("desktop, PIN: the prompt, then the settings") << pin << 1 << 1;
+    QTest::newRow("kiosk, PIN: the prompt, then the settings")
+        << QByteArray("Enabled=1\r\n" + pin) << 1 << 1;
+    QTest::newRow("kiosk, no PIN: nothing") << QByteArray("Enabled=1\r\n") << 0 << 0;
+}
+
+void TestAdminAccess::settingsChord()
+{
+    QFETCH(QByteArray, kiosk);
+    start(kiosk);
+    ModalWatcher watcher(typing(Pin));
+    pressSettingsChord();
+    QTEST(watcher.prompts, "prompts");
+    QTEST(watcher.settings, "settings");
+    // The chord typed nothing into the student code.
+    QCOMPARE(codeOnTheScreen(), QString());
 }
 
 void TestAdminAccess::fileBrowserIsReadOnly()

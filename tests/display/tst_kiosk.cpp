@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QWindow>
 
@@ -53,6 +54,7 @@ private slots:
     void takesTheKeyboardBack();
     void keyboardReturnsAfterDialog();
     void statusLine();
+    void noSizeGrip();
     void scaleFactor_data();
     void scaleFactor();
     void scaledLayout_data();
@@ -200,39 +202,72 @@ void TestKiosk::statusLine()
     QVERIFY(!status->isVisible());
 }
 
+// The bottom strip's right ornament is the plain bar: nothing that looks like a size grip.
+void TestKiosk::noSizeGrip()
+{
+    QWidget *ornament = child("ImgBot31");
+    const QImage shown = ornament->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage bar = QImage(QStringLiteral(":/skin/main-bottom-middle.png"))
+                           .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(109, 33));
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += shown.pixel(x, y) != bar.pixel(x % bar.width(), y) ? 1 : 0;
+    QCOMPARE(differing, 0);
+    // Outside the kiosk the ornament keeps its design.
+    m_form->setFrameLocked(false);
+    QVERIFY(ornament->grab().toImage().convertToFormat(QImage::Format_RGB32) != shown);
+}
+
 void TestKiosk::scaleFactor_data()
 {
     QTest::addColumn<QSize>("screen");
-    QTest::addColumn<double>("factor");
-    QTest::newRow("1920 × 1080") << QSize(1920, 1080) << 1.8;
-    QTest::newRow("1280 × 800") << QSize(1280, 800) << 800.0 / 600.0;
-    QTest::newRow("1366 × 768") << QSize(1366, 768) << 1.28;
+    QTest::addColumn<double>("nominal"); // the smaller of width / 800 and height / 600
     QTest::newRow("800 × 600") << QSize(800, 600) << 1.0;
     QTest::newRow("1024 × 600") << QSize(1024, 600) << 1.0;
     QTest::newRow("smaller than the design") << QSize(640, 480) << 1.0;
+    QTest::newRow("1280 × 800 (16:10)") << QSize(1280, 800) << 800.0 / 600.0;
+    QTest::newRow("1280 × 1024 (5:4)") << QSize(1280, 1024) << 1.6;
+    QTest::newRow("1366 × 768") << QSize(1366, 768) << 1.28;
+    QTest::newRow("1920 × 1080") << QSize(1920, 1080) << 1.8;
+    QTest::newRow("2560 × 1080 (21:9)") << QSize(2560, 1080) << 1.8;
+    QTest::newRow("1080 × 1920 (portrait)") << QSize(1080, 1920) << 1.35;
+    QTest::newRow("3840 × 2160") << QSize(3840, 2160) << 3.6;
 }
 
+// Enlarged as far as both directions allow, and a whole number of scaled pixels covers exactly
+// the screen: Qt rounds scaled sizes to device pixels (1067 × 1.8 would be 1921).
 void TestKiosk::scaleFactor()
 {
     QFETCH(QSize, screen);
-    QFETCH(double, factor);
-    QVERIFY(qFuzzyCompare(KioskScale::factorFor(screen), factor));
+    QFETCH(double, nominal);
+    const KioskScale::Fit fit = KioskScale::fitFor(screen);
+    QVERIFY2(qAbs(fit.factor - nominal) < nominal / 1000, qPrintable(QString::number(fit.factor)));
+    QCOMPARE(KioskScale::factorFor(screen), fit.factor);
+    if (nominal == 1.0) {
+        QCOMPARE(fit.factor, 1.0);
+        return;
+    }
+    QCOMPARE(fit.scaledSize * fit.factor, screen);
+    QVERIFY(fit.scaledSize.width() >= 800 && fit.scaledSize.height() >= 600);
+    // What Qt makes of the screen at that factor is the same size again.
+    QCOMPARE((QSizeF(screen) / fit.factor).toSize(), fit.scaledSize);
 }
 
-// The screen as the scaled program sees it: 600 high, the width shared by the two term boxes.
+// The screen as the scaled program sees it: the header at its designed height, every caption and
+// value inside the window, the width shared by the two term boxes, the height given to the grids.
 void TestKiosk::scaledLayout_data()
 {
-    QTest::addColumn<QSize>("screen");
-    QTest::newRow("1920 × 1080") << QSize(1920, 1080);
-    QTest::newRow("1280 × 800") << QSize(1280, 800);
+    scaleFactor_data();
 }
 
 void TestKiosk::scaledLayout()
 {
     QFETCH(QSize, screen);
-    const double factor = KioskScale::factorFor(screen);
-    const QSize logical(qRound(screen.width() / factor), qRound(screen.height() / factor));
-    QCOMPARE(logical.height(), 600);
+    const QSize logical = KioskScale::fitFor(screen).scaledSize;
+    if (logical.width() < 800 || logical.height() < 600)
+        QSKIP("smaller than the design");
     m_form->setGeometry(QRect(QPoint(0, 0), logical));
     QTRY_COMPARE(m_form->size(), logical);
     QTRY_COMPARE(child("PanelMain")->width(), logical.width() - 18);
@@ -242,6 +277,27 @@ void TestKiosk::scaledLayout()
     QCOMPARE(left + right, logical.width() - 18);
     // The header keeps its designed height: everything is enlarged alike, nothing stretched.
     QCOMPARE(child("PanelTitle")->height(), 68);
+    // Whatever height the design did not use goes to the grids.
+    const int extraHeight = logical.height() - 600;
+    QCOMPARE(child("GridTranscript1")->height(), 386 + extraHeight);
+    QCOMPARE(child("GridTranscript2")->height(), 386 + extraHeight);
+    const QRect window = m_form->rect();
+    for (QLabel *label : m_form->findChildren<QLabel *>()) {
+        if (!label->isVisible())
+            continue;
+        const QRect placed(label->mapTo(m_form.get(), QPoint(0, 0)), label->size());
+        QVERIFY2(window.contains(placed), qPrintable(label->objectName()));
+    }
+    for (const char *name : {"GridTranscript1", "GridTranscript2"}) {
+        auto *grid = child<QAbstractItemView>(name);
+        const auto *view = qobject_cast<QTableView *>(grid);
+        QVERIFY(view);
+        for (int column = 0; column < 4; ++column) {
+            const int x = view->columnViewportPosition(column) + view->columnWidth(column);
+            QVERIFY2(view->viewport()->mapTo(m_form.get(), QPoint(x - 1, 0)).x() < window.width(),
+                     name);
+        }
+    }
 }
 
 QTEST_MAIN(TestKiosk)

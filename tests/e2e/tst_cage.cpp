@@ -26,7 +26,7 @@ namespace {
 
 // cage refuses to run as root: as root, the test runs it as this user, made when missing.
 const QString KioskUser = QStringLiteral("rdkiosk");
-const QString AdminPin = QStringLiteral("2468");
+const QString AdminPin = QStringLiteral("246813");
 // wlroots' X11 back end opens its output window at this size.
 const QSize OutputSize(1024, 768);
 

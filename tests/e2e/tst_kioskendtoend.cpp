@@ -22,7 +22,7 @@ const QRect Screen(0, 0, 1280, 800);
 // The 800 × 600 design enlarged to the screen's height.
 constexpr double Scale = 800.0 / 600.0;
 constexpr int StepTimeoutMs = 20000;
-const QString AdminPin = QStringLiteral("2468");
+const QString AdminPin = QStringLiteral("246813");
 // The settings dialog's 402 × 422, scaled.
 const QSize SettingsSize(qRound(402 * Scale), qRound(422 * Scale));
 
@@ -45,6 +45,8 @@ QPoint titleButton(int designX)
 const QRect NameArea = scaled(QRect(18, 80, 320, 20));
 // Screen pixels: the line's text, above the term boxes' bottom ornaments.
 const QRect StatusArea(16, 728, 800, 20);
+// From the last rows of the grids to the window's bottom edge, the whole width.
+const QRect BelowTheBoxes(0, 690, 1280, 110);
 
 using E2e::brightPixels;
 
@@ -265,7 +267,12 @@ void TstKioskEndToEnd::lookupErrorOpensNoWindow()
 
     QVERIFY(execOn(path, QStringLiteral("ALTER TABLE Gone RENAME TO ComMPerson")));
     QVERIFY(typeUntilShown(m_codes.at(2), shot));
+    // Nothing of the line stays behind, neither where it was nor below it.
     QCOMPARE(amberPixels(shot, StatusArea), 0);
+    // Known fault at a fractional scale (4/3 here): one row of the line's text pixels stays on
+    // the screen under the term boxes after the line is hidden.
+    QEXPECT_FAIL("", "a row of the hidden status line's pixels stays behind", Continue);
+    QCOMPARE(amberPixels(shot, BelowTheBoxes), 0);
 }
 
 void TstKioskEndToEnd::settingsDialogByKeys()
@@ -278,14 +285,21 @@ void TstKioskEndToEnd::settingsDialogByKeys()
         return condition();
     };
     // The menu, the PIN typed with no focus help, then the settings dialog.
+    bool pointerOverPrompt = true;
     const auto openSettings = [&] {
         if (!m_x.click(titleButton(150)) || !waitFor([this] { return visibleWindows() == 2; }))
             return false;
+#ifdef RD_CURSOR_BIN
+        pointerOverPrompt = pointerOverPrompt && waitFor([this] {
+                                return pointer().startsWith(QLatin1String("visible"));
+                            });
+#endif
         m_x.xdotool({QStringLiteral("type"), AdminPin});
         m_x.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         return waitFor([this] { return settingsDialogShown(); });
     };
     QVERIFY2(openSettings(), "the settings dialog did not open");
+    QVERIFY2(pointerOverPrompt, "no pointer over the PIN prompt");
 #ifdef RD_CURSOR_BIN
     QVERIFY2(pointer().startsWith(QLatin1String("visible")), "no pointer over the dialog");
 #endif

@@ -16,6 +16,8 @@ private slots:
     void rightPinResetsTheCount();
     void failuresWhileLockedDoNotExtend();
     void afterTheLockAFreshCount();
+    void eachFurtherRunLocksTwiceAsLong();
+    void rightPinEndsTheDoubling();
     void access_data();
     void access();
 
@@ -90,6 +92,38 @@ void TestPinLockout::afterTheLockAFreshCount()
     QVERIFY(!m_lockout.isLocked());
     m_lockout.recordFailure();
     QVERIFY(m_lockout.isLocked());
+}
+
+// 1, 2, 4 … minutes, never more than an hour.
+void TestPinLockout::eachFurtherRunLocksTwiceAsLong()
+{
+    const std::chrono::minutes expected[] = {1min, 2min, 4min, 8min, 16min, 32min, 60min, 60min};
+    for (const std::chrono::minutes lock : expected) {
+        m_lockout.recordFailure();
+        m_lockout.recordFailure();
+        QVERIFY(!m_lockout.isLocked());
+        m_lockout.recordFailure();
+        QCOMPARE(m_lockout.remaining(), std::chrono::milliseconds(lock));
+        advance(lock - 1ms);
+        QVERIFY(m_lockout.isLocked());
+        advance(1ms);
+        QVERIFY(!m_lockout.isLocked());
+    }
+}
+
+void TestPinLockout::rightPinEndsTheDoubling()
+{
+    for (int run = 0; run < 3; ++run) {
+        for (int i = 0; i < 3; ++i)
+            m_lockout.recordFailure();
+        advance(m_lockout.remaining());
+    }
+    QCOMPARE(m_lockout.nextLockTime(), std::chrono::seconds(8min));
+    m_lockout.recordSuccess();
+    QCOMPARE(m_lockout.nextLockTime(), std::chrono::seconds(1min));
+    for (int i = 0; i < 3; ++i)
+        m_lockout.recordFailure();
+    QCOMPARE(m_lockout.remaining(), std::chrono::milliseconds(1min));
 }
 
 void TestPinLockout::access_data()

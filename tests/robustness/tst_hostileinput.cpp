@@ -1,4 +1,6 @@
 #include "app/resultsapplication.h"
+#include "data/schooldatabase.h"
+#include "display/keypreview.h"
 #include "display/resultsscreen.h"
 #include "robustsupport.h"
 
@@ -164,7 +166,8 @@ void TestHostileInput::hostileCodeFindsNobody_data()
     QTest::newRow("emoji after a code") << "10001😀" << 7;
     QTest::newRow("Greek") << "ΩΩΩΩΩ" << 5;
     QTest::newRow("full-width digits") << "１０００１" << 5;
-    QTest::newRow("Thai digits") << "๑๐๐๐๑" << 5;
+    // Thai digits are typed as digits (๑๐๐๐๑ finds 10001): these make a code nobody has.
+    QTest::newRow("Thai digits") << "๙๙๙๙๙" << 5;
     QTest::newRow("right-to-left override") << "\u202E10001" << 6;
     QTest::newRow("zero-width space inside") << "100\u200B01" << 6;
     // (Not in front: SQLite drops a leading U+FEFF of a bound UTF-16 text.)
@@ -197,7 +200,7 @@ void TestHostileInput::hostileCodeFindsNobody()
     QCOMPARE(form.parameters().codeLength, codeLength);
 
     display.type(code);
-    QCOMPARE(display.pressEnterAlone(), code.right(codeLength));
+    QCOMPARE(display.pressEnterAlone(), KeyPreview::withArabicDigits(code).right(codeLength));
     QVERIFY2(box.messages.isEmpty(), qPrintable(described(box.messages)));
     QVERIFY2(display.lastLookup().failure.isEmpty(), qPrintable(display.lastLookup().failure));
     QCOMPARE(display.lastFound(), -1);
