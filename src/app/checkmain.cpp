@@ -6,6 +6,7 @@
 #include "data/apperror.h"
 #include "data/displaysettings.h"
 #include "data/schooldatabase.h"
+#include "data/thaitranslation.h"
 #include "doctor/databasedoctor.h"
 
 #include <QCommandLineParser>
@@ -40,7 +41,7 @@ void describe(QCommandLineParser &parser)
     parser.setApplicationDescription(
         QStringLiteral("ตรวจว่าจอแสดงผลการเรียนใช้ฐานข้อมูลที่ Config.ini ระบุได้ "
                        "(เรียกในโฟลเดอร์ที่จอแสดงผลทำงาน)\n"
-                       "รหัสออก: 0 ผ่านทุกข้อ, 1 มีข้อที่ไม่ผ่าน, 2 ทำงานไม่ได้"));
+                       "สถานะการจบ: 0 ผ่านทุกข้อ, 1 มีข้อที่ไม่ผ่าน, 2 ทำงานไม่ได้"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption(QStringLiteral("code"),
@@ -126,6 +127,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("results-display-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RD_VERSION));
+    ThaiTranslation::install(app); // the help's option lines and the SQL drivers' messages
     QCommandLineParser parser;
     describe(parser);
     if (!parser.parse(QCoreApplication::arguments()))

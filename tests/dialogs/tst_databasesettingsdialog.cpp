@@ -362,7 +362,7 @@ void TestDbConfig::unwritableConfigKeepsDialogOpen()
     QVERIFY(saved); // OK had already said so
     QCOMPARE(closes, 0);
     QCOMPARE(m_errors,
-             QStringList{QStringLiteral("Unable to write to %1").arg(m_schoolDb->configPath())});
+             QStringList{QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(m_schoolDb->configPath())});
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
@@ -385,7 +385,7 @@ void TestDbConfig::fullDiskKeepsConfigAndSaysSo()
     });
     QVERIFY(saved); // OK had already said so
     QCOMPARE(m_errors,
-             QStringList{QStringLiteral("Unable to write to %1").arg(m_schoolDb->configPath())});
+             QStringList{QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(m_schoolDb->configPath())});
     QCOMPARE(fileContent(m_schoolDb->configPath()), before);
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
