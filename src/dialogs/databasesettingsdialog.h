@@ -33,6 +33,9 @@ public:
     void browseAccessFile();
 
 private:
+    static constexpr int MinimumFailurePixelSize = 7;
+
+    void fitFailureLabel();
     void loadSettings();
     void saveSettings();
     void writeParam(int paramId, int paramIndex, const QString &value);
