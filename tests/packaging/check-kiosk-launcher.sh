@@ -337,5 +337,49 @@ fi
 out=$(RESULTS_DISPLAY_KIOSK_CONF="$work/other.conf" env -u XDG_RUNTIME_DIR sh "$launcher" --stop 2>&1)
 gone "$other" "$other_display" || failed "the other kiosk.conf's loop did not stop: $out"
 
+# --- LightDM's automatic login, as the guides set it up -----------------------------------------
+# LightDM reads /etc/lightdm/lightdm.conf.d/*.conf in name order, then /etc/lightdm/lightdm.conf;
+# a later value wins, and only keys inside [Seat:*] apply to the seats. Debian 12's main file ends
+# with [VNCServer], so a line appended to it lands there.
+lightdm=$work/etc/lightdm
+seat_value() {
+    for file in "$lightdm"/lightdm.conf.d/*.conf "$lightdm/lightdm.conf"; do
+        [ -f "$file" ] && cat "$file" && echo
+    done | awk -v key="$1" '
+        /^\[/ { seat = ($0 == "[Seat:*]" || $0 == "[SeatDefaults]") }
+        seat && index($0, key "=") == 1 { value = substr($0, length(key) + 2) }
+        END { print value }'
+}
+# lightdm_gives SETUP USER SESSION: after SETUP ("guide:FILE" runs the drop-in block of that guide
+# with /etc moved into the test folder; "append" appends the line to the main file), LightDM logs
+# USER in automatically into SESSION ('' for none).
+lightdm_gives() {
+    rm -rf "${work:?}/etc"
+    mkdir -p "$lightdm"
+    printf '%s\n' '[LightDM]' '#start-default-seat=true' '' '[Seat:*]' '#autologin-user=' \
+        '#autologin-session=' '' '[XDMCPServer]' '#enabled=false' '' '[VNCServer]' '#enabled=false' \
+        >"$lightdm/lightdm.conf"
+    case $1 in
+    guide:*)
+        guide=$here/../../${1#guide:}
+        awk '/^ *mkdir -p \/etc\/lightdm\/lightdm.conf.d/ { on = 1 } on { print } on && /^ *EOF$/ { exit }' "$guide" |
+            sed -e 's/^   //' -e "s#/etc/lightdm#$lightdm#g" >"$work/dropin.sh"
+        [ -s "$work/dropin.sh" ] || failed "no LightDM drop-in block in ${1#guide:}"
+        sh "$work/dropin.sh" || failed "the LightDM block of ${1#guide:} fails"
+        [ "$(find "$lightdm" -newer "$lightdm/lightdm.conf" -name '*.conf' -path '*lightdm.conf.d*' | wc -l)" -eq 1 ] ||
+            failed "the LightDM block of ${1#guide:} does not write one drop-in file"
+        ;;
+    append) echo 'autologin-user=kiosk' >>"$lightdm/lightdm.conf" ;;
+    esac
+    [ "$(seat_value autologin-user)" = "$2" ] ||
+        failed "LightDM after '$1' logs in '$(seat_value autologin-user)', not '$2'"
+    [ "$(seat_value autologin-session)" = "$3" ] ||
+        failed "LightDM after '$1' starts the session '$(seat_value autologin-session)', not '$3'"
+}
+#             set up with                  autologin-user  autologin-session
+lightdm_gives guide:README.md              kiosk           xfce
+lightdm_gives guide:docs/README.th.md      kiosk           xfce
+lightdm_gives append                       ''              ''
+
 [ $fail -eq 0 ] && echo "kiosk launcher: all checks passed"
 exit $fail
