@@ -57,14 +57,14 @@ const QList<StatementCheck> &statementChecks()
          {NoId, NoId},
          {QStringLiteral("ParamValue")},
          {},
-         QStringLiteral("จอแสดงผลใช้ค่าเริ่มต้นของเวลาปิดจอและความยาวรหัส")},
+         QStringLiteral("จอแสดงผลใช้ค่าเริ่มต้นของเวลาดับหน้าจอและความยาวรหัส")},
         {QStringLiteral("editParam"),
          &Statements::editParam,
          QStringLiteral("SysMParam"),
          {NoId, NoId},
          {},
          {},
-         QStringLiteral("หน้าตั้งค่าบันทึกเวลาปิดจอและความยาวรหัสไม่ได้")},
+         QStringLiteral("หน้าตั้งค่าบันทึกเวลาดับหน้าจอและความยาวรหัสไม่ได้")},
         {QStringLiteral("person"),
          &Statements::person,
          QStringLiteral("ComMPerson, ComBPrefix, RegTClassRoom, RegBClass, RegBCurriculum"),
@@ -205,7 +205,7 @@ QList<DatabaseDoctor::Line> DatabaseDoctor::run()
         checkStatements();
         checkSchool();
         checkCurrentYear();
-        checkParam(1, QStringLiteral("เวลาปิดจอ (วินาที)"), DefaultTimeOut);
+        checkParam(1, QStringLiteral("เวลาดับหน้าจอ (วินาที)"), DefaultTimeOut);
         m_codeLength = checkParam(2, QStringLiteral("ความยาวรหัสนักเรียน"), DefaultCodeLength);
         if (!m_studentCode.isEmpty())
             showStudent();
