@@ -153,7 +153,7 @@ def main():
             fail(f"the glossary does not list {term}")
     for name in ["docs/README.th.md", "packaging/results-display-kiosk", "packaging/kiosk.conf",
                  "packaging/results-display-kiosk.desktop", "packaging/results-display.desktop",
-                 "src/app/displayoptions.cpp", "src/app/checkmain.cpp"]:
+                 "src/app/displayoptions.cpp", "src/app/checkmain.cpp", "src/doctor/databasedoctor.cpp"]:
         text = open(os.path.join(root, name), encoding="utf-8").read()
         for phrase in AVOID:
             if phrase in text:
