@@ -7,6 +7,7 @@
 #include "data/inifile.h"
 #include "data/thaitranslation.h"
 #include "dialogs/databasesettingsdialog.h"
+#include "display/resultsscreen.h"
 #include "openschool.h"
 
 #include <QAbstractButton>
@@ -196,6 +197,7 @@ private slots:
     void contextMenusAreThai_data();
     void contextMenusAreThai();
     void ownMessagesAreThai();
+    void mainScreenBeforeTheFirstCodeIsThai();
 
 private:
     void checkThai(const QStringList &texts);
@@ -385,6 +387,21 @@ void TestThaiTexts::ownMessagesAreThai()
         message = error.message();
     }
     QCOMPARE(message, QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(path));
+}
+
+// The captions the screen shows until the first code: the form's placeholders, in Thai.
+void TestThaiTexts::mainScreenBeforeTheFirstCodeIsThai()
+{
+    OpenSchool school;
+    QVERIFY2(school.isValid(), qPrintable(school.error()));
+    ResultsScreen screen(school.database());
+    const auto caption = [&screen](const char *name) {
+        return screen.findChild<QWidget *>(QLatin1String(name))->property("text").toString();
+    };
+    QCOMPARE(caption("LabelPerson"), QStringLiteral("นักเรียน"));
+    QCOMPARE(caption("LabelDetail"), QStringLiteral("รายละเอียด"));
+    QCOMPARE(caption("LabelYear1"), QStringLiteral("ปีการศึกษา"));
+    QCOMPARE(caption("LabelYear2"), QStringLiteral("ปีการศึกษา"));
 }
 
 int main(int argc, char *argv[])

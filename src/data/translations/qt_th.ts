@@ -723,6 +723,21 @@ Do you want to delete it anyway?</source>
     </message>
 </context>
 <context>
+    <name>ResultsScreen</name>
+    <message>
+        <source>Student</source>
+        <translation>นักเรียน</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>รายละเอียด</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>ปีการศึกษา</translation>
+    </message>
+</context>
+<context>
     <name>DataGrid</name>
     <message>
         <source>&lt;No data to display&gt;</source>
