@@ -50,10 +50,30 @@ foreach(page results-display results-display-check results-display-kiosk results
     install(FILES ${RD_PACKAGING_OUT}/man/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 
+# The guides as users get them: without the parts for developers (marked <!-- developers -->
+# ... <!-- /developers -->, on one line or around whole lines), their links and pictures pointing
+# beside them in the documents folder, where the pictures they show are installed too.
+function(rd_user_guide input output)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+    execute_process(
+        COMMAND sed -e "s#<!-- developers -->.*<!-- /developers -->##"
+                    -e "/^<!-- developers -->$/,/^<!-- \\/developers -->$/d"
+                    -e "s#\\[docs/#[#g" -e "s#](docs/#](#g" -e "s#](\\.\\./README\\.md#](README.md#g"
+        INPUT_FILE ${input} OUTPUT_FILE ${output} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "user guide from ${input}: ${result}")
+    endif()
+endfunction()
+file(MAKE_DIRECTORY ${RD_PACKAGING_OUT}/doc)
+rd_user_guide(${PROJECT_SOURCE_DIR}/README.md ${RD_PACKAGING_OUT}/doc/README.md)
+rd_user_guide(${PROJECT_SOURCE_DIR}/docs/README.th.md ${RD_PACKAGING_OUT}/doc/README.th.md)
+
 # Documents: copyright (machine-readable), the Debian changelog, the English and Thai guides.
 rd_gzip(${RD_PACKAGING_DIR}/debian/changelog ${RD_PACKAGING_OUT}/changelog.Debian.gz)
 install(FILES ${RD_PACKAGING_DIR}/debian/copyright ${RD_PACKAGING_OUT}/changelog.Debian.gz
-              ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/README.th.md
+              ${RD_PACKAGING_OUT}/doc/README.md ${RD_PACKAGING_OUT}/doc/README.th.md
+              ${PROJECT_SOURCE_DIR}/docs/main-screen.png ${PROJECT_SOURCE_DIR}/docs/settings-dialog.png
+              ${PROJECT_SOURCE_DIR}/docs/maximised.png
         DESTINATION ${RD_DOCDIR})
 install(FILES ${RD_PACKAGING_DIR}/debian/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME results-display)

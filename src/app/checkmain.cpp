@@ -6,6 +6,7 @@
 #include "data/adminpin.h"
 #include "data/apperror.h"
 #include "data/displaysettings.h"
+#include "data/thaitranslation.h"
 #include "doctor/databasedoctor.h"
 
 #include <QCoreApplication>
@@ -108,6 +109,7 @@ int main(int argc, char *argv[])
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("results-display-check"));
+    ThaiTranslation::install(app); // the SQL drivers' messages
     const CheckOptions options = CheckOptions::parse(QCoreApplication::arguments());
     switch (options.action) {
     case CheckOptions::Action::Help:

@@ -116,11 +116,11 @@ DisplayOptions DisplayOptions::parse(int argc, char **argv)
 
 QString DisplayOptions::usage()
 {
-    return QStringLiteral("Usage: results-display [--kiosk]\n"
+    return QStringLiteral("วิธีใช้: results-display [--kiosk]\n"
                           "แสดงผลการเรียนเมื่อนักเรียนป้อนรหัส อ่าน Config.ini ในโฟลเดอร์ที่โปรแกรมทำงาน\n"
                           "\n"
-                          "Options:\n"
-                          "  --kiosk        ทำงานเป็นจอบริการตัวเอง (kiosk)\n"
+                          "ตัวเลือก:\n"
+                          "  --kiosk        ทำงานในโหมดตู้บริการ (kiosk)\n"
                           "  -h, --help     แสดงวิธีใช้นี้\n"
                           "  -v, --version  แสดงรุ่นของโปรแกรม\n");
 }

@@ -3,6 +3,7 @@
 #include "data/applicationtitle.h"
 #include "data/apperror.h"
 #include "data/errorguard.h"
+#include "data/thaitranslation.h"
 
 #include <QMessageBox>
 #include <QTimer>
@@ -11,6 +12,8 @@ ResultsApplication::ResultsApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("results-display"));
+    // The screen is Thai whatever the system's language, Qt's own buttons and file browser too.
+    ThaiTranslation::install(*this);
     ErrorGuard::setReporter([this](std::exception_ptr error) { showError(messageOf(error)); });
 }
 

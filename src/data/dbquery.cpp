@@ -3,6 +3,7 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 
 DbQuery::DbQuery(DbConnection *connection, StatementText statement, QObject *parent)
@@ -149,7 +150,8 @@ QVariant DbQuery::field(const QString &name) const
 {
     const int column = m_columns.indexOf(name);
     if (column < 0)
-        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DatabaseError(
+            QCoreApplication::translate("DbQuery", "Field '%1' not found").arg(name));
     return eof() ? QVariant() : m_rows.at(m_row).at(column);
 }
 

@@ -4,6 +4,7 @@
 #include "data/codepage874.h"
 #include "data/regularfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -304,12 +305,16 @@ std::optional<QByteArray> readBytes(const QString &path)
     case RegularFile::Status::Unreadable:
         return std::nullopt;
     case RegularFile::Status::NotRegular:
-        throw AppError(QString("Unable to read %1: it is not a regular file").arg(path));
+        throw AppError(
+            QCoreApplication::translate("IniFile", "Unable to read %1: it is not a regular file")
+                .arg(path));
     case RegularFile::Status::Read:
         break;
     }
     if (!contents.complete)
-        throw AppError(QString("Unable to read %1: it is larger than 1 MiB").arg(path));
+        throw AppError(
+            QCoreApplication::translate("IniFile", "Unable to read %1: it is larger than 1 MiB")
+                .arg(path));
     return contents.bytes;
 }
 
@@ -552,7 +557,7 @@ bool save(const QString &path,
 
 AppError writeFailure(const QString &path)
 {
-    return AppError(QString("Unable to write to %1").arg(path));
+    return AppError(QCoreApplication::translate("IniFile", "Unable to write to %1").arg(path));
 }
 
 } // namespace

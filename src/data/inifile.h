@@ -25,8 +25,8 @@ public:
     // Replaces the value in its own line, or appends the key to its section, or appends the
     // section to the file. The value is written as given, quotes included, as Windows writes it.
     // Every other byte stays. The file is replaced atomically, and only once every byte has
-    // reached the disk. Throws AppError("Unable to write to <path>") on failure; the file is
-    // then unchanged.
+    // reached the disk. Throws AppError("Unable to write to <path>", in Thai once ThaiTranslation
+    // is installed) on failure; the file is then unchanged.
     void writeString(const QString &section, const QString &key, const QString &value);
 
     struct Entry

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QSignalBlocker>
 #include <QFileInfo>
+#include <QLabel>
 
 namespace {
 
@@ -37,6 +38,20 @@ bool readableByOthers(const DisplaySettings &settings)
     Q_UNUSED(settings)
     return false;
 #endif
+}
+
+// A path has no blanks to break at: a zero-width space after each separator lets a long one wrap
+// inside the label instead of running past its edge.
+QString breakableAtSeparators(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    for (const QChar character : text) {
+        result.append(character);
+        if (character == QLatin1Char('/') || character == QLatin1Char('\\'))
+            result.append(QChar(0x200B));
+    }
+    return result;
 }
 
 } // namespace
@@ -97,10 +112,38 @@ void DatabaseSettingsDialog::showReason()
         if (!part.isEmpty())
             parts << part;
     const QString line = oneLine(parts.join(QStringLiteral("; ")));
-    m_ui->LabelFailure->setToolTip(line);
-    m_ui->LabelFailure->setText(m_ui->LabelFailure->fontMetrics().elidedText(
-        line, Qt::ElideRight, m_ui->LabelFailure->width()));
-    m_ui->LabelFailure->setVisible(!line.isEmpty());
+    QLabel *label = m_ui->LabelFailure;
+    label->setToolTip(line);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(breakableAtSeparators(line));
+    fitFailureLabel();
+    label->setVisible(!line.isEmpty());
+}
+
+// The whole reason, path included, in the free space below the options: first the full width
+// above the buttons, then the taller strip beside them, in the largest font that fits.
+void DatabaseSettingsDialog::fitFailureLabel()
+{
+    QLabel *label = m_ui->LabelFailure;
+    const int top = m_ui->ShapeOptions->geometry().bottom() + 3;
+    const int left = label->x();
+    const QList<QRect> areas{
+        QRect(left, top, label->width(), m_ui->BtnOk->y() - 2 - top),
+        QRect(left, top, m_ui->BtnOk->x() - 6 - left, label->parentWidget()->height() - 2 - top)};
+    QFont font = label->font();
+    const int designSize = font.pixelSize() > 0 ? font.pixelSize() : 11;
+    for (int size = designSize; size >= MinimumFailurePixelSize; --size) {
+        font.setPixelSize(size);
+        label->setFont(font);
+        for (const QRect &area : areas) {
+            if (label->heightForWidth(area.width()) <= area.height()) {
+                label->setGeometry(area);
+                return;
+            }
+        }
+    }
+    label->setGeometry(areas.constLast()); // the rest stays in the tooltip
 }
 
 bool DatabaseSettingsDialog::execute()
@@ -190,10 +233,17 @@ void DatabaseSettingsDialog::browseAccessFile()
     dialog.setObjectName(QStringLiteral("AccessFileDialog"));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters({QStringLiteral("Microsoft Access Files 2003 (*.mdb)"),
-                           QStringLiteral("Microsoft Access Files 2007 (*.accdb)"),
-                           QStringLiteral("SQLite (*.sqlite *.db)")});
+    const QString access2003 = tr("Microsoft Access Files 2003 (*.mdb)");
+    const QString access2007 = tr("Microsoft Access Files 2007 (*.accdb)");
+    const QString sqlite = tr("SQLite (*.sqlite *.db)");
+#ifdef Q_OS_WIN
+    dialog.setNameFilters({access2003, access2007, sqlite});
     dialog.setDefaultSuffix(QStringLiteral("mdb"));
+#else
+    // Access files open only on Windows: elsewhere an SQLite copy is what can work.
+    dialog.setNameFilters({sqlite, access2003, access2007});
+    dialog.setDefaultSuffix(QStringLiteral("sqlite"));
+#endif
     dialog.setOption(QFileDialog::ReadOnly); // no renaming, deleting or new folders from a kiosk
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         m_ui->EditMSAccessFile->setText(

@@ -37,6 +37,9 @@ public:
     void browseAccessFile();
 
 private:
+    static constexpr int MinimumFailurePixelSize = 7;
+
+    void fitFailureLabel();
     void loadSettings();
     void saveSettings();
     SystemParameters editedParameters() const;

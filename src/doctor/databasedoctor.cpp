@@ -68,14 +68,14 @@ const QList<StatementCheck> &statementChecks()
          {NoId, NoId},
          {QStringLiteral("ParamValue")},
          {},
-         QStringLiteral("จอแสดงผลใช้ค่าเริ่มต้นของเวลาปิดจอและความยาวรหัส")},
+         QStringLiteral("จอแสดงผลใช้ค่าเริ่มต้นของเวลาดับหน้าจอและความยาวรหัส")},
         {QStringLiteral("editParam"),
          &Statements::editParam,
          QStringLiteral("SysMParam"),
          {NoId, NoId},
          {},
          {},
-         QStringLiteral("หน้าตั้งค่าบันทึกเวลาปิดจอและความยาวรหัสไม่ได้")},
+         QStringLiteral("หน้าตั้งค่าบันทึกเวลาดับหน้าจอและความยาวรหัสไม่ได้")},
         {QStringLiteral("person"),
          &Statements::person,
          QStringLiteral("ComMPerson, ComBPrefix, RegTClassRoom, RegBClass, RegBCurriculum"),
@@ -236,7 +236,7 @@ QList<DatabaseDoctor::Line> DatabaseDoctor::run()
         checkStatements();
         checkSchool();
         checkCurrentYear();
-        checkParam(SystemParameters::ScreenOffIndex, QStringLiteral("เวลาปิดจอ (วินาที)"),
+        checkParam(SystemParameters::ScreenOffIndex, QStringLiteral("เวลาดับหน้าจอ (วินาที)"),
                    SystemParameters::DefaultScreenOffSeconds);
         m_codeLength =
             checkParam(SystemParameters::CodeLengthIndex, QStringLiteral("ความยาวรหัสนักเรียน"),

@@ -93,7 +93,16 @@ void TestCommandLine::answersWithoutDisplay_data()
     QTest::newRow("display --version")
         << display << QStringList{"--version"} << 0 << "results-display " RD_VERSION << "";
     QTest::newRow("display unknown option") << display << QStringList{"--bogus"} << 2 << ""
-                                            << "Usage: results-display";
+                                            << "วิธีใช้: results-display";
+    // The help is Thai; the doctor's usage and option lines are Qt's, from the Thai catalogue.
+    QTest::newRow("display --help in Thai")
+        << display << QStringList{"--help"} << 0 << "ตัวเลือก:\n  --kiosk        ทำงานในโหมดตู้บริการ"
+        << "";
+    QTest::newRow("check --help in Thai")
+        << check << QStringList{"--help"} << 0 << "results-display-check [ตัวเลือก]"
+        << "";
+    QTest::newRow("check --help option lines") << check << QStringList{"--help"} << 0 << "แสดงวิธีใช้นี้"
+                                               << "";
     QTest::newRow("check --help") << check << QStringList{"--help"} << 0 << "--set-admin-pin"
                                   << "";
     QTest::newRow("check --version")

@@ -379,7 +379,8 @@ void TestDbConfig::unwritableConfigKeepsDialogOpen()
     });
     QVERIFY(saved); // OK had already said so
     QCOMPARE(closes, 0);
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to %1").arg(configPath())});
+    QCOMPARE(m_errors,
+             QStringList{QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(configPath())});
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
@@ -401,7 +402,8 @@ void TestDbConfig::fullDiskKeepsConfigAndSaysSo()
         DialogDriver::click(dialog, "BtnCancel");
     });
     QVERIFY(saved); // OK had already said so
-    QCOMPARE(m_errors, QStringList{QStringLiteral("Unable to write to %1").arg(configPath())});
+    QCOMPARE(m_errors,
+             QStringList{QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(configPath())});
     QCOMPARE(fileContent(configPath()), before);
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }

@@ -3,6 +3,7 @@
 # files (conffiles, maintainer scripts, description, dependencies), its documents and manual
 # pages, and that lintian finds no error; without installing it.
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -26,6 +27,7 @@ for path in ./usr/bin/results-display ./usr/bin/results-display-check ./usr/bin/
     ./etc/results-display/kiosk.conf ./etc/xdg/autostart/results-display-kiosk.desktop \
     ./usr/lib/systemd/system/results-display-cage@.service ./usr/lib/systemd/user/results-display.service \
     $doc/copyright $doc/changelog.Debian.gz $doc/README.md $doc/README.th.md \
+    $doc/main-screen.png $doc/settings-dialog.png $doc/maximised.png \
     ./usr/share/lintian/overrides/results-display \
     ./usr/share/man/man1/results-display.1.gz ./usr/share/man/man1/results-display-check.1.gz \
     ./usr/share/man/man1/results-display-kiosk.1.gz ./usr/share/man/man1/results-demo-db.1.gz; do
@@ -83,6 +85,13 @@ for option in --stop --once --help; do
         failed "results-display-kiosk(1) does not describe $option"
 done
 
+# The guides for users: no part for developers, every link and picture found beside them.
+python3 "$here/../docs/check-guides.py" --installed "$out/root/$doc/README.md" "$out/root/$doc/README.th.md" ||
+    failed "the installed guides have dead links or parts for developers"
+grep -q '^## For school IT' "$out/root/$doc/README.md" || failed "the installed README lacks the part for school IT"
+grep -q '^## Performance\|^## Layout\|^## Building' "$out/root/$doc/README.md" &&
+    failed "the installed README has sections for developers"
+
 # Copyright: machine-readable, with the license text; changelog: gzip, newest entry = version.
 head -n 1 "$out/root/$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     failed "the copyright file is not in the machine-readable format"
@@ -113,11 +122,11 @@ for package in tdsodbc cage xwayland qt6-wayland; do
 done
 [ "$(dpkg-deb -f "$deb" Package)" = results-display ] || failed "wrong package name"
 
-# lintian: no error (warnings are printed; those that stay are justified in the overrides file).
+# lintian: no error and no warning (an override, with its reason, is the one way to keep one).
 if command -v lintian >/dev/null 2>&1; then
     lintian --allow-root "$deb" >"$out/lintian.log" 2>&1 || true
     grep -v '^N:' "$out/lintian.log" | grep . && true
-    grep -q '^E:' "$out/lintian.log" && failed "lintian reports errors"
+    grep -q '^[EW]:' "$out/lintian.log" && failed "lintian reports errors or warnings"
 else
     failed "lintian is not installed (scripts/install-deps installs it)"
 fi
