@@ -29,6 +29,8 @@ public:
         StallTable, // statements naming the table are never answered; a cancel is
         Drop,       // the socket closes at the next statement, later connections are served
         Refuse,     // every login fails with error 18456
+        DropTable,  // a batch is answered up to the statement naming the table, then the
+                    // socket closes (once); later connections are served
     };
 
     static inline const QString User = QStringLiteral("quima");
