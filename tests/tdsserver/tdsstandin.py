@@ -315,43 +315,47 @@ def declared_names(declarations):
 
 
 class BatchTranslator:
-    """Turns one T-SQL statement of a batch into the SQLite statements that do the same."""
+    """Turns one T-SQL statement of a batch into the SQLite statements that do the same. The
+    batch's variables are held here and bound by name like its parameters."""
 
-    def __init__(self, parameters):
-        self.parameters = parameters
-        self.variables = []
+    def __init__(self, values):
+        self.values = values
 
-    def names(self, text):
-        def name(match):
-            word = match.group(1)
-            if word in self.variables:
-                return "(SELECT %s FROM temp.BatchVars)" % word
-            return ":" + word
+    @staticmethod
+    def names(text):
         text = re.sub(r"#(\w+)\.", r"\1.", text)
         text = re.sub(r"#(\w+)", r"temp.\1", text)
-        return rewritten(NAME_MARK.sub(name, text))
+        return rewritten(NAME_MARK.sub(r":\1", text))
 
     def translate(self, statement):
+        """[(SQLite text, variables its row assigns or None)]"""
         declare = DECLARE.match(statement)
         if declare:
-            self.variables = [part.split()[0].lstrip("@") for part in declare.group(1).split(",")]
-            columns = ", ".join(self.variables)
-            return ["DROP TABLE IF EXISTS temp.BatchVars",
-                    "CREATE TEMP TABLE BatchVars (%s)" % columns,
-                    "INSERT INTO temp.BatchVars VALUES (%s)" % ", ".join("NULL" for _ in self.variables)]
+            for part in declare.group(1).split(","):
+                self.values[part.split()[0].lstrip("@")] = None
+            return []
         assign = ASSIGN.match(statement)
         if assign:
             pairs = [part.split("=", 1) for part in assign.group(1).split(",")]
-            targets = ", ".join(left.strip().lstrip("@") for left, _ in pairs)
+            targets = [left.strip().lstrip("@") for left, _ in pairs]
             values = ", ".join(right.strip() for _, right in pairs)
-            return ["UPDATE temp.BatchVars SET (%s) = (SELECT %s %s)"
-                    % (targets, self.names(values), self.names(assign.group(2)))]
+            return [("SELECT %s %s" % (self.names(values), self.names(assign.group(2))), targets)]
         into = SELECT_INTO.match(statement)
         if into:
-            return ["DROP TABLE IF EXISTS temp.%s" % into.group(2),
-                    "CREATE TEMP TABLE %s AS %s %s" % (into.group(2), self.names(into.group(1)),
-                                                       self.names(into.group(3)))]
-        return [self.names(statement)]
+            return [("DROP TABLE IF EXISTS temp.%s" % into.group(2), None),
+                    ("CREATE TEMP TABLE %s AS %s %s" % (into.group(2), self.names(into.group(1)),
+                                                        self.names(into.group(3))), None)]
+        return [(self.names(statement), None)]
+
+    def run(self, db, sqlite, targets):
+        cursor = db.execute(sqlite, self.values)
+        if targets is None:
+            return cursor
+        # Like SELECT @A = ...: the last row read sets the variables; none leaves them.
+        rows = cursor.fetchall()
+        if rows:
+            self.values.update(zip(targets, rows[-1]))
+        return None
 
 
 SERVER_VALUES = {
@@ -393,8 +397,7 @@ class Session:
     def run_batch(self, text, declarations, values, hold):
         """Tokens answering a batch statement by statement, as SQL Server runs it inside
         sp_executesql; and whether it failed. hold(statement) acts on the cues before each."""
-        parameters = dict(zip(declared_names(declarations), values))
-        translator = BatchTranslator(parameters)
+        translator = BatchTranslator(dict(zip(declared_names(declarations), values)))
         nocount = False
         out = bytearray()
         temporary = set()
@@ -412,13 +415,15 @@ class Session:
                 counted = 0 if nocount else DONE_COUNT
                 try:
                     cursor = None
-                    for sqlite in translator.translate(statement):
+                    for sqlite, targets in translator.translate(statement):
                         self.server.log("batch statement: %r" % sqlite)
-                        cursor = self.db.execute(sqlite, parameters)
+                        cursor = translator.run(self.db, sqlite, targets)
                         table = re.match(r"(?i)^CREATE TEMP TABLE (\w+)", sqlite)
                         if table:
                             temporary.add(table.group(1))
-                    if cursor.description is not None:
+                    if cursor is None:
+                        out += done(TOKEN_DONEINPROC, DONE_MORE | counted, 1)
+                    elif cursor.description is not None:
                         rows = cursor.fetchall()
                         out += result_set([d[0] for d in cursor.description], rows)
                         out += done(TOKEN_DONEINPROC, DONE_MORE | counted, len(rows))
@@ -432,7 +437,7 @@ class Session:
             return bytes(out), False
         finally:
             # Temporary tables end with the call that made them.
-            for table in temporary | {"BatchVars"}:
+            for table in temporary:
                 self.db.execute("DROP TABLE IF EXISTS temp.%s" % table)
 
     def answer(self, text, params, in_proc):
