@@ -13,6 +13,7 @@ connections, is written to FILE after every one. Ends when standard input closes
 import argparse
 import asyncio
 import os
+import socket
 import sys
 import threading
 
@@ -29,7 +30,15 @@ class Counter:
         os.replace(temporary, self.path)
 
 
-async def pump(reader, writer, delay, on_data):
+def quick_ack(sock):
+    """Acknowledges at once what arrives: a kernel that waits up to 40 ms for an answer to carry
+    the acknowledgement would hold back a sender's next small write (Nagle's rule), which the
+    delay here would turn into a stall no network adds."""
+    if sock is not None and hasattr(socket, "TCP_QUICKACK"):
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+
+
+async def pump(reader, writer, delay, on_data, source):
     """Copies one direction, each chunk sent delay seconds after it arrived, in order."""
     loop = asyncio.get_running_loop()
     queue = asyncio.Queue()
@@ -49,9 +58,11 @@ async def pump(reader, writer, delay, on_data):
     sender = asyncio.create_task(send())
     try:
         while True:
+            quick_ack(source)
             data = await reader.read(65536)
             if not data:
                 break
+            quick_ack(source)
             on_data()
             await queue.put((loop.time() + delay, data))
     except ConnectionError:
@@ -71,10 +82,10 @@ async def serve(options):
 
     async def handle(client_reader, client_writer):
         server_reader, server_writer = await asyncio.open_connection("127.0.0.1", options.target)
-        for stream in (client_writer, server_writer):
-            sock = stream.get_extra_info("socket")
+        client = client_writer.get_extra_info("socket")
+        server = server_writer.get_extra_info("socket")
+        for sock in (client, server):
             if sock is not None:
-                import socket
                 sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         state = {"last": "server"}
 
@@ -86,8 +97,8 @@ async def serve(options):
         def from_server():
             state["last"] = "server"
 
-        await asyncio.gather(pump(client_reader, server_writer, delay, from_client),
-                             pump(server_reader, client_writer, delay, from_server))
+        await asyncio.gather(pump(client_reader, server_writer, delay, from_client, client),
+                             pump(server_reader, client_writer, delay, from_server, server))
 
     server = await asyncio.start_server(handle, "127.0.0.1", 0)
     print("LISTENING %d" % server.sockets[0].getsockname()[1], flush=True)

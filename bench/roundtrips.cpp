@@ -103,6 +103,24 @@ Measure measure(const Enter &enter, const QStringList &codes, int lookups, const
     return result;
 }
 
+// One exchange on the connection as it is: a statement that asks the server for next to
+// nothing, sent as it is (no parameters, no preparing).
+double exchangeMs(DbConnection &connection, int times)
+{
+    QList<double> samples;
+    for (int i = 0; i < times; ++i) {
+        QSqlQuery query(connection.sqlDatabase());
+        query.setForwardOnly(true);
+        QElapsedTimer clock;
+        clock.start();
+        query.exec(QStringLiteral("SELECT 1"));
+        while (query.next()) {
+        }
+        samples << clock.nsecsElapsed() / 1e6;
+    }
+    return median(samples);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,18 +180,19 @@ int main(int argc, char **argv)
     std::printf("(i) SQL Server path through a delaying proxy: %d lookups of different students "
                 "per path and delay, each followed by its next page; medians\n\n",
                 lookups);
-    std::printf("| one-way delay | path | exchanges per lookup | per page | lookup | page | goal "
-                "(lookup) | |\n|---:|---|---:|---:|---:|---:|---|---|\n");
+    std::printf(
+        "| one-way delay | one exchange (SELECT 1) | path | exchanges per lookup | per page "
+        "| lookup | page | goal (lookup) | |\n|---:|---:|---|---:|---:|---:|---:|---|---|\n");
     double batchAtZero = -1;
     const QStringList delays = parser.value(delaysOption).split(QLatin1Char(','));
     for (const QString &delayText : delays) {
         const double delay = delayText.toDouble();
         const QString counts = dir.filePath(QStringLiteral("exchanges"));
         QProcess proxy;
-        const int proxyPort = startListener(
-            proxy, {QStringLiteral(RD_DELAY_PROXY_SCRIPT), QStringLiteral("--target"),
-                    QString::number(serverPort), QStringLiteral("--delay-ms"), delayText,
-                    QStringLiteral("--count"), counts});
+        const int proxyPort =
+            startListener(proxy, {QStringLiteral(RD_DELAY_PROXY_SCRIPT), QStringLiteral("--target"),
+                                  QString::number(serverPort), QStringLiteral("--delay-ms"),
+                                  delayText, QStringLiteral("--count"), counts});
         if (proxyPort == 0) {
             std::fprintf(stderr, "the proxy did not start\n");
             return 2;
@@ -199,14 +218,18 @@ int main(int argc, char **argv)
         measure(eachStatement, codes, 3, counts);
         const Measure batched = measure(oneRequest, codes, lookups, counts);
         const Measure each = measure(eachStatement, codes, lookups, counts);
+        const double exchange = exchangeMs(connection, 20);
         if (batchAtZero < 0)
             batchAtZero = median(batched.lookupMs);
-        const double goal = 2 * delay + 2 * batchAtZero;
+        // One round trip: the nominal one (twice the delay), or the one this machine gives
+        // through the proxy when that is longer (a busy machine wakes the proxy late).
+        const double goal = std::max(2 * delay, exchange) + 2 * batchAtZero;
         const double lookupMs = median(batched.lookupMs);
-        std::printf("| %g ms | one request | %g | %g | %.2f ms | %.2f ms | ≤ %.2f ms | %s |\n",
-                    delay, median(batched.lookupExchanges), median(batched.pageExchanges),
+        std::printf("| %g ms | %.2f ms | one request | %g | %g | %.2f ms | %.2f ms | ≤ %.2f ms | "
+                    "%s |\n",
+                    delay, exchange, median(batched.lookupExchanges), median(batched.pageExchanges),
                     lookupMs, median(batched.pageMs), goal, lookupMs <= goal ? "met" : "not met");
-        std::printf("| %g ms | each statement (before) | %g | %g | %.2f ms | %.2f ms |  |  |\n",
+        std::printf("| %g ms | | each statement (before) | %g | %g | %.2f ms | %.2f ms |  |  |\n",
                     delay, median(each.lookupExchanges), median(each.pageExchanges),
                     median(each.lookupMs), median(each.pageMs));
         std::fflush(stdout);

@@ -171,6 +171,8 @@ QString LookupBatch::parameterDeclarations(const QVariantList &values)
 LookupBatch::Result
 LookupBatch::read(int academicYear, const QString &code, const TermPager::Mark &pager)
 {
+    if (!suits(*m_connection))
+        return readEach(academicYear, code, pager);
     const QVariantList values = parameterValues(academicYear, code, pager);
     const QString declarations = parameterDeclarations(values);
     // A year or term of a kind the batch does not pass on is read one statement at a time.

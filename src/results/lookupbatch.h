@@ -37,10 +37,12 @@ public:
     static bool suits(const DbConnection &connection);
 
     // Throws DatabaseError when the student cannot be read at all (as StudentLookup::find does);
-    // every later failure is in the summary or the page.
+    // every later failure is in the summary or the page. On engines other than SQL Server it is
+    // readEach. It opens no transaction: one batch is one request.
     Result read(int academicYear, const QString &code, const TermPager::Mark &pager);
 
-    // The same values, one statement at a time, as every engine runs them.
+    // The same values, one statement at a time, as every engine runs them (a caller that wants
+    // them from one state of the data runs this in a ReadTransaction).
     Result readEach(int academicYear, const QString &code, const TermPager::Mark &pager);
 
     // The batch as the server receives it, with its parameter declarations.
