@@ -13,8 +13,10 @@ class QSqlQuery;
 // when the student is new to the pager, and the two terms of the page go to the server as one
 // batch of statements (sp_executesql, every value a parameter) whose result sets are read in
 // order. The values equal those of StudentLookup::find followed by TermPager::next on the same
-// paging, failures included. A batch the database rejects is read again one statement at a
-// time, so that what is shown before the failing statement, and the failure, are as then.
+// paging. A batch the database rejects is read again one statement at a time, so that what is
+// shown before the failing statement, and the failure, are as then. A batch cut short by the
+// time-out or a lost connection keeps only the result sets the driver saw end, which can be
+// less than one statement at a time showed before its failure, never part of a statement's rows.
 class LookupBatch
 {
 public:
@@ -45,9 +47,8 @@ public:
     // them from one state of the data runs this in a ReadTransaction).
     Result readEach(int academicYear, const QString &code, const TermPager::Mark &pager);
 
-    // The batch as the server receives it, with its parameter declarations.
+    // The batch as the server receives it.
     static QString batchText();
-    static QString parameterDeclarations(const QVariantList &values);
 
 private:
     struct ResultSet
@@ -57,6 +58,7 @@ private:
     };
     struct Reply;
 
+    static QString parameterDeclarations(const QVariantList &values);
     static QVariantList
     parameterValues(int academicYear, const QString &code, const TermPager::Mark &pager);
     Reply run(const QVariantList &values, const QString &declarations);
