@@ -69,8 +69,9 @@ CheckOptions CheckOptions::parse(const QStringList &arguments)
 
 QString CheckOptions::usage()
 {
-    return QStringLiteral("Usage: results-display-check [--code CODE]\n"
-                          "       results-display-check --set-admin-pin\n"
+    return QStringLiteral("วิธีใช้: results-display-check [ตัวเลือก]\n"
+                          "        results-display-check [--code CODE]\n"
+                          "        results-display-check --set-admin-pin\n"
                           "ตรวจว่าจอแสดงผลการเรียนใช้ฐานข้อมูลที่ Config.ini ระบุได้ "
                           "(เรียกในโฟลเดอร์ที่จอแสดงผลทำงาน)\n"
                           "สถานะการจบ: 0 ผ่านทุกข้อ, 1 มีข้อที่ไม่ผ่าน (รวมถึงเปิดฐานข้อมูลไม่ได้), "

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 // Characters 4-5 (month) then 1-2 (day) of a "dd/MM" text, behind the year's digits.
@@ -141,12 +143,18 @@ void SchoolDatabase::prepareLookup()
     }
 }
 
-void SchoolDatabase::runLookup(const std::function<void()> &lookup)
+void SchoolDatabase::runLookup(const std::function<void()> &lookup, bool batched)
 {
+    // A lookup sent to SQL Server as one batch is one request: a transaction would add three.
+    const auto runOnce = [&] {
+        std::optional<ReadTransaction> transaction;
+        if (!batched || m_connection->dialect() != SqlDialect::SqlServer)
+            transaction.emplace(m_connection);
+        lookup();
+    };
     prepareLookup();
     try {
-        ReadTransaction transaction(m_connection);
-        lookup();
+        runOnce();
         return;
     } catch (const DatabaseError &error) {
         if (error.kind() != DatabaseError::Kind::ConnectionLost)
@@ -154,8 +162,7 @@ void SchoolDatabase::runLookup(const std::function<void()> &lookup)
     }
     reconnect();
     prepareLookup();
-    ReadTransaction transaction(m_connection);
-    lookup();
+    runOnce();
 }
 
 // Another database may be behind the new connection (a replaced file): its school record is

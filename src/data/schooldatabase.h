@@ -44,9 +44,10 @@ public:
     // school record when it could not be read, and works the academic year out again when the
     // date changed. Throws DatabaseError when the database still cannot be reached.
     void prepareLookup();
-    // Runs a lookup in one read transaction after prepareLookup. A lookup that finds the
-    // connection gone runs once more on a new connection; only a second failure goes on.
-    void runLookup(const std::function<void()> &lookup);
+    // Runs a lookup in one read transaction after prepareLookup (batched: on SQL Server the
+    // lookup is one request and runs without one). A lookup that finds the connection gone runs
+    // once more on a new connection; only a second failure goes on.
+    void runLookup(const std::function<void()> &lookup, bool batched = false);
     // Opens the connection again with Config.ini read again; no recovery handler is asked.
     void reconnect();
 

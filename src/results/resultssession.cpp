@@ -3,6 +3,7 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
 #include "data/schooldatabase.h"
+#include "results/lookupbatch.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 
@@ -36,12 +37,14 @@ ResultsSession::ResultsSession()
     , m_database(m_ownDatabase.get())
     , m_lookup(std::make_unique<StudentLookup>(m_database->connection()))
     , m_pager(std::make_unique<TermPager>(m_database->connection()))
+    , m_batch(std::make_unique<LookupBatch>(m_database->connection()))
 {}
 
 ResultsSession::ResultsSession(SchoolDatabase &database)
     : m_database(&database)
     , m_lookup(std::make_unique<StudentLookup>(m_database->connection()))
     , m_pager(std::make_unique<TermPager>(m_database->connection()))
+    , m_batch(std::make_unique<LookupBatch>(m_database->connection()))
 {}
 
 ResultsSession::~ResultsSession() = default;
@@ -90,11 +93,34 @@ LookupOutcome ResultsSession::enter(const QString &code)
 void ResultsSession::lookUp(LookupOutcome &outcome, const QString &code)
 {
     const TermPager::Mark mark = m_pager->mark();
-    m_database->runLookup([&] {
-        m_pager->rewind(mark);
-        outcome = LookupOutcome{code, {}, {}, {}};
-        showNextPage(outcome);
-    });
+    m_database->runLookup(
+        [&] {
+            m_pager->rewind(mark);
+            outcome = LookupOutcome{code, {}, {}, {}};
+            if (LookupBatch::suits(*m_database->connection()))
+                readBatch(outcome);
+            else
+                showNextPage(outcome);
+        },
+        true);
+}
+
+// SQL Server: the header and the page in one request.
+void ResultsSession::readBatch(LookupOutcome &outcome)
+{
+    LookupBatch::Result result =
+        m_batch->read(m_database->currentYear(), outcome.code, m_pager->mark());
+    m_pager->rewind(result.pager);
+    outcome.student = std::move(result.summary);
+    if (!outcome.student)
+        return;
+    if (const std::exception_ptr failure = std::exchange(outcome.student->failure, nullptr))
+        std::rethrow_exception(failure);
+    if (!result.page)
+        return;
+    outcome.page = std::move(*result.page);
+    if (const std::exception_ptr failure = std::exchange(outcome.page.failure, nullptr))
+        std::rethrow_exception(failure);
 }
 
 // A failure after the header leaves what was read in the outcome, then goes on.

@@ -9,6 +9,7 @@
 #include <optional>
 
 class SchoolDatabase;
+class LookupBatch;
 class StudentLookup;
 class TermPager;
 
@@ -69,9 +70,11 @@ public:
 private:
     void lookUp(LookupOutcome &outcome, const QString &code);
     void showNextPage(LookupOutcome &outcome);
+    void readBatch(LookupOutcome &outcome);
 
     std::unique_ptr<SchoolDatabase> m_ownDatabase;
     SchoolDatabase *m_database;
     std::unique_ptr<StudentLookup> m_lookup;
     std::unique_ptr<TermPager> m_pager;
+    std::unique_ptr<LookupBatch> m_batch;
 };

@@ -2,7 +2,10 @@
 
 #include "results/resultvalues.h"
 
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -20,6 +23,16 @@ public:
     StudentLookup &operator=(const StudentLookup &) = delete;
 
     std::optional<StudentSummary> find(int academicYear, const QString &code);
+
+    // The header from the rows of the person statement and of the averages, however they were
+    // read: the first row decides.
+    static std::optional<StudentSummary> summaryOf(const QSqlRecord &columns,
+                                                   const QList<QVariantList> &rows);
+    static void setAverages(StudentSummary &summary,
+                            const QSqlRecord &columns,
+                            const QList<QVariantList> &rows);
+    // A column of a row by name; a missing column throws DatabaseError.
+    static QVariant field(const QSqlRecord &columns, const QVariantList &row, const QString &name);
 
 private:
     void readAverages(StudentSummary &summary);

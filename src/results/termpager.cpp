@@ -1,6 +1,7 @@
 #include "results/termpager.h"
 
 #include "data/dbquery.h"
+#include "results/studentlookup.h"
 
 #include <array>
 
@@ -78,11 +79,18 @@ bool TermPager::readNext(int personId, TermPage &page, std::size_t slot)
 QList<TermPager::Term> TermPager::loadTerms(int curriculumId, int personId)
 {
     m_terms->open({curriculumId, personId});
-    QList<Term> terms;
-    for (m_terms->first(); !m_terms->eof(); m_terms->next())
-        terms.append({m_terms->field(QStringLiteral("AcademicYear")),
-                      m_terms->field(QStringLiteral("TermID"))});
+    const QList<Term> terms = termsOf(m_terms->columns(), m_terms->rows());
     m_terms->close();
+    return terms;
+}
+
+QList<TermPager::Term> TermPager::termsOf(const QSqlRecord &columns,
+                                          const QList<QVariantList> &rows)
+{
+    QList<Term> terms;
+    for (const QVariantList &row : rows)
+        terms.append({StudentLookup::field(columns, row, QStringLiteral("AcademicYear")),
+                      StudentLookup::field(columns, row, QStringLiteral("TermID"))});
     return terms;
 }
 
@@ -102,26 +110,47 @@ TermSlot TermPager::readTerm(int personId, const Term &term, std::exception_ptr 
 void TermPager::readSubjects(int personId, const Term &term, TermSlot &slot)
 {
     m_transcript->open({personId, term.academicYear, term.termId});
-    const QSqlRecord &columns = m_transcript->columns();
+    slot.subjects = subjectsOf(m_transcript->columns(), m_transcript->rows());
+    m_transcript->close();
+}
+
+QList<SubjectRow> TermPager::subjectsOf(const QSqlRecord &columns, const QList<QVariantList> &rows)
+{
     std::array<int, std::size(Statements::TranscriptColumns)> at{};
     for (std::size_t i = 0; i < at.size(); ++i)
         at[i] = columns.indexOf(QLatin1String(Statements::TranscriptColumns[i]));
-    for (const QVariantList &row : m_transcript->rows())
-        slot.subjects.append({cellText(row, at[0]), cellText(row, at[1]), cellText(row, at[2]),
-                              cellText(row, at[3])});
-    m_transcript->close();
+    QList<SubjectRow> subjects;
+    for (const QVariantList &row : rows)
+        subjects.append({cellText(row, at[0]), cellText(row, at[1]), cellText(row, at[2]),
+                         cellText(row, at[3])});
+    return subjects;
+}
+
+QString TermPager::captionOf(const Term &term)
+{
+    // The totals are read by the year as a number: a year that is none leaves no caption.
+    [[maybe_unused]] const int year = DbQuery::toInteger(term.academicYear);
+    return QStringLiteral("ปีการศึกษา ") + DbQuery::valueText(term.academicYear) +
+           QStringLiteral("   ") + termCaption(DbQuery::toInteger(term.termId));
 }
 
 void TermPager::readTotals(int personId, const Term &term, TermSlot &slot)
 {
-    const int year = DbQuery::toInteger(term.academicYear);
-    const int termId = DbQuery::toInteger(term.termId);
-    slot.caption = QStringLiteral("ปีการศึกษา ") + DbQuery::valueText(term.academicYear) +
-                   QStringLiteral("   ") + termCaption(termId);
-    m_totals->open({personId, year, termId});
-    if (!m_totals->isEmpty()) {
-        slot.credits = m_totals->fieldAsString(QStringLiteral("CreditAll"));
-        slot.average = m_totals->fieldAsString(QStringLiteral("GPA"));
-    }
+    slot.caption = captionOf(term);
+    m_totals->open(
+        {personId, DbQuery::toInteger(term.academicYear), DbQuery::toInteger(term.termId)});
+    setTotals(slot, m_totals->columns(), m_totals->rows());
     m_totals->close();
+}
+
+void TermPager::setTotals(TermSlot &slot,
+                          const QSqlRecord &columns,
+                          const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    slot.credits = DbQuery::valueText(
+        StudentLookup::field(columns, rows.first(), QStringLiteral("CreditAll")));
+    slot.average =
+        DbQuery::valueText(StudentLookup::field(columns, rows.first(), QStringLiteral("GPA")));
 }

@@ -3,6 +3,7 @@
 #include "results/resultvalues.h"
 
 #include <QList>
+#include <QSqlRecord>
 #include <QVariant>
 
 class DbConnection;
@@ -48,6 +49,14 @@ public:
     QList<Term> loadTerms(int curriculumId, int personId);
     // A failure leaves what was read before it in the slot.
     TermSlot readTerm(int personId, const Term &term, std::exception_ptr &failure);
+
+    // The values from the rows of the statements, however they were read.
+    static QList<Term> termsOf(const QSqlRecord &columns, const QList<QVariantList> &rows);
+    static QList<SubjectRow> subjectsOf(const QSqlRecord &columns, const QList<QVariantList> &rows);
+    // "ปีการศึกษา 2569   ภาคเรียนที่ 1"; throws AppError when the year or term is no whole number.
+    static QString captionOf(const Term &term);
+    static void
+    setTotals(TermSlot &slot, const QSqlRecord &columns, const QList<QVariantList> &rows);
 
 private:
     bool readNext(int personId, TermPage &page, std::size_t slot);

@@ -7,6 +7,7 @@
 #include "doctor/databasedoctor.h"
 #include "results/resultssession.h"
 #include "openfailure.h"
+#include "resultlines.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 #include "schoolfixture.h"
@@ -31,61 +32,14 @@ const QDate Today(2026, 12, 13); // term 2 of academic year 2569
 const QByteArray SqliteConfig =
     "[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\nDatabase File=school.sqlite\r\n";
 
-QString failureText(const std::exception_ptr &failure)
-{
-    if (!failure)
-        return {};
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return QStringLiteral("unknown failure");
-}
-
-// Everything the screen shows of one student, as text, so two engines compare line by line.
-QStringList summaryLines(const std::optional<StudentSummary> &summary)
-{
-    if (!summary)
-        return {QStringLiteral("not found")};
-    QStringList lines{QStringLiteral("id %1 curriculum %2 rows %3")
-                          .arg(summary->personId)
-                          .arg(summary->curriculumId)
-                          .arg(summary->matchingRows),
-                      summary->nameLine, summary->detailLine,
-                      summary->hasAverages ? QStringLiteral("averages") : QStringLiteral("none")};
-    for (const QString &average : summary->averages)
-        lines << average;
-    lines << failureText(summary->failure);
-    return lines;
-}
-
-QStringList pageLines(const TermPage &page)
-{
-    QStringList lines;
-    for (const TermSlot &slot : page.terms) {
-        lines << slot.caption << slot.credits << slot.average;
-        for (const SubjectRow &row : slot.subjects)
-            lines << QStringList{row.code, row.name, row.credits, row.grade}.join(QLatin1Char('|'));
-        lines << QStringLiteral("--");
-    }
-    lines << failureText(page.failure);
-    return lines;
-}
-
-bool isBlank(const TermPage &page)
-{
-    return page.terms[0].isBlank() && page.terms[1].isBlank();
-}
-
 // The pages of one student up to and including the blank page after the last term.
 QList<QStringList> allPages(TermPager &pager, const StudentSummary &student)
 {
     QList<QStringList> pages;
     for (int i = 0; i < 20; ++i) {
         const TermPage page = pager.next(student.personId, student.curriculumId);
-        pages << pageLines(page);
-        if (isBlank(page) || page.failure)
+        pages << ResultLines::page(page);
+        if (ResultLines::isBlank(page) || page.failure)
             break;
     }
     return pages;
@@ -225,7 +179,7 @@ void TestSqlServerPath::lookupMatchesSqlite()
     StudentLookup serverLookup(m_sqlServer->connection());
     const std::optional<StudentSummary> expected = sqliteLookup.find(year, code);
     const std::optional<StudentSummary> actual = serverLookup.find(year, code);
-    QCOMPARE(summaryLines(actual), summaryLines(expected));
+    QCOMPARE(ResultLines::summary(actual), ResultLines::summary(expected));
     if (!expected)
         return;
     QVERIFY(expected->hasAverages || code == m_demo.sampleCodes.first());

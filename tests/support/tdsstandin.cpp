@@ -153,10 +153,10 @@ void TdsStandIn::configure(DbConnection &connection) const
 
 void TdsStandIn::setCue(Cue cue, const QString &table)
 {
-    static const char *const words[] = {"",       "stall",       "stall-table",    "drop",
-                                        "refuse", "stall-login", "drop-then-stall"};
+    static const char *const words[] = {"",       "stall",       "stall-table",     "drop",
+                                        "refuse", "stall-login", "drop-then-stall", "drop-table"};
     QByteArray text(words[int(cue)]);
-    if (cue == Cue::StallTable)
+    if (cue == Cue::StallTable || cue == Cue::DropTable)
         text += ' ' + table.toUtf8();
     writeFile(m_dir.filePath(QStringLiteral("cue")), text);
 }

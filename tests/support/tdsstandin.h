@@ -31,6 +31,8 @@ public:
         Refuse,        // every login fails with error 18456
         StallLogin,    // connections are taken, no login is ever answered
         DropThenStall, // as Drop, then as Stall for every later connection
+        DropTable,     // a batch is answered up to the statement naming the table, then the
+                       // socket closes (once); later connections are served
     };
 
     static inline const QString User = QStringLiteral("quima");

@@ -6,6 +6,9 @@ password, SQL batches and the RPC calls the driver sends for statements with par
 (sp_executesql, sp_prepare, sp_execute, sp_prepexec, sp_unprepare). Statements run on a SQLite
 file; the program's own SQL Server texts are turned into SQLite through a map (--map, JSON:
 SQL Server text with ? for each parameter -> SQLite text), anything else gets light rewriting.
+A batch of several statements sent through sp_executesql runs statement by statement, each
+answered with its own result set: its T-SQL variables live in a temporary table, its #tables
+are SQLite temporary tables, and its parameters are bound by name.
 
 Prints "LISTENING <port>" once it accepts connections. The cue file (--cue), read at every
 login and statement, holds one of:
@@ -15,6 +18,8 @@ login and statement, holds one of:
   stall-table NAME   never answer a statement naming NAME; a cancel is answered
   drop               close the socket at the next statement, then serve normally again
   drop-then-stall    close the socket at the next statement, then act as "stall"
+  drop-table NAME    answer a batch up to the statement naming NAME, then close the socket
+                     (once, as drop does)
   refuse             refuse every login with error 18456
 """
 
@@ -47,6 +52,14 @@ PROC_IDS = {1: "sp_cursor", 2: "sp_cursoropen", 3: "sp_cursorprepare", 4: "sp_cu
 
 class Dropped(Exception):
     pass
+
+
+class Held(Exception):
+    """A statement inside a request is not answered: what came before it goes out unfinished."""
+
+    def __init__(self, sent, drop=False):
+        super().__init__()
+        self.sent, self.drop = sent, drop
 
 
 def bvarchar(text):
@@ -284,6 +297,69 @@ def rewritten(text):
     return text
 
 
+# ---------------------------------------------------------------------------------------------
+# Batches: the T-SQL the program sends in one request, statement by statement in SQLite terms.
+
+BATCH_SPLIT = re.compile(r";\s*\n")
+DECLARE = re.compile(r"(?is)^DECLARE\s+(.*)$")
+ASSIGN = re.compile(r"(?is)^SELECT\s+(@\w+\s*=.*?)\s+(FROM\s.*)$")
+SELECT_INTO = re.compile(r"(?is)^(SELECT\s.*?)\s+INTO\s+#(\w+)\s+(FROM\s.*)$")
+NAME_MARK = re.compile(r"@(\w+)\b")
+
+
+def is_batch(text):
+    return len([part for part in BATCH_SPLIT.split(text) if part.strip()]) > 1
+
+
+def declared_names(declarations):
+    """'@A INT, @B NVARCHAR(MAX)' -> ['A', 'B']."""
+    return [part.split()[0].lstrip("@") for part in (declarations or "").split(",") if part.strip()]
+
+
+class BatchTranslator:
+    """Turns one T-SQL statement of a batch into the SQLite statements that do the same. The
+    batch's variables are held here and bound by name like its parameters."""
+
+    def __init__(self, values):
+        self.values = values
+
+    @staticmethod
+    def names(text):
+        text = re.sub(r"#(\w+)\.", r"\1.", text)
+        text = re.sub(r"#(\w+)", r"temp.\1", text)
+        return rewritten(NAME_MARK.sub(r":\1", text))
+
+    def translate(self, statement):
+        """[(SQLite text, variables its row assigns or None)]"""
+        declare = DECLARE.match(statement)
+        if declare:
+            for part in declare.group(1).split(","):
+                self.values[part.split()[0].lstrip("@")] = None
+            return []
+        assign = ASSIGN.match(statement)
+        if assign:
+            pairs = [part.split("=", 1) for part in assign.group(1).split(",")]
+            targets = [left.strip().lstrip("@") for left, _ in pairs]
+            values = ", ".join(right.strip() for _, right in pairs)
+            return [("SELECT %s %s" % (self.names(values), self.names(assign.group(2))), targets)]
+        into = SELECT_INTO.match(statement)
+        if into:
+            return [("DROP TABLE IF EXISTS temp.%s" % into.group(2), None),
+                    ("CREATE TEMP TABLE %s AS %s %s" % (into.group(2), self.names(into.group(1)),
+                                                        self.names(into.group(3))), None)]
+        return [(self.names(statement), None)]
+
+    def run(self, db, sqlite, targets):
+        cursor = db.execute(sqlite, self.values)
+        if targets is None:
+            return cursor
+        # Like SELECT @A = ...: the last row read sets the variables; none leaves them.
+        rows = cursor.fetchall()
+        if rows:
+            self.values.update(zip(targets, rows[-1]))
+        return None
+
+
 SERVER_VALUES = {
     "@@version": "Microsoft SQL Server 2019 (stand-in for tests)",
     "@@servername": "TDSSTANDIN",
@@ -319,6 +395,52 @@ class Session:
             # The procedure's own tokens follow: without DONE_MORE the driver stops reading here.
             tokens[-12:-10] = struct.pack("<H", status | DONE_MORE)
         return bytes(tokens), bool(status & DONE_ERROR)
+
+    def run_batch(self, text, declarations, values, hold):
+        """Tokens answering a batch statement by statement, as SQL Server runs it inside
+        sp_executesql; and whether it failed. hold(statement) acts on the cues before each."""
+        translator = BatchTranslator(dict(zip(declared_names(declarations), values)))
+        nocount = False
+        out = bytearray()
+        temporary = set()
+        try:
+            for statement in (part.strip() for part in BATCH_SPLIT.split(text)):
+                if not statement:
+                    continue
+                cue = hold(statement)
+                if cue:
+                    raise Held(bytes(out), drop=cue == "drop")
+                if re.match(r"(?i)^SET\s+NOCOUNT\s+ON\b", statement):
+                    nocount = True
+                    out += done(TOKEN_DONEINPROC, DONE_MORE)
+                    continue
+                counted = 0 if nocount else DONE_COUNT
+                try:
+                    cursor = None
+                    for sqlite, targets in translator.translate(statement):
+                        self.server.log("batch statement: %r" % sqlite)
+                        cursor = translator.run(self.db, sqlite, targets)
+                        table = re.match(r"(?i)^CREATE TEMP TABLE (\w+)", sqlite)
+                        if table:
+                            temporary.add(table.group(1))
+                    if cursor is None:
+                        out += done(TOKEN_DONEINPROC, DONE_MORE | counted, 1)
+                    elif cursor.description is not None:
+                        rows = cursor.fetchall()
+                        out += result_set([d[0] for d in cursor.description], rows)
+                        out += done(TOKEN_DONEINPROC, DONE_MORE | counted, len(rows))
+                    else:
+                        out += done(TOKEN_DONEINPROC, DONE_MORE | counted, max(cursor.rowcount, 0))
+                except (sqlite3.Error, ValueError, OverflowError) as failure:
+                    # Like an unknown object, which ends the batch's scope.
+                    out += error_token(208, "%s (statement: %s)" % (failure, statement))
+                    out += done(TOKEN_DONEINPROC, DONE_MORE | DONE_ERROR)
+                    return bytes(out), True
+            return bytes(out), False
+        finally:
+            # Temporary tables end with the call that made them.
+            for table in temporary:
+                self.db.execute("DROP TABLE IF EXISTS temp.%s" % table)
 
     def answer(self, text, params, in_proc):
         token = TOKEN_DONEINPROC if in_proc else TOKEN_DONE
@@ -369,12 +491,14 @@ class Handler(socketserver.BaseRequestHandler):
             if header[1] & 0x01:
                 return kind, bytes(payload)
 
-    def send(self, payload, kind=REPLY):
+    def send(self, payload, kind=REPLY, complete=True):
+        """Sends a reply; an incomplete one leaves the message open (its last packet without
+        the end-of-message flag), as a server does that is still working on the rest."""
         room = PACKET_SIZE - 8
         parts = [payload[i:i + room] for i in range(0, len(payload), room)] or [b""]
         out = bytearray()
         for number, part in enumerate(parts):
-            last = number == len(parts) - 1
+            last = number == len(parts) - 1 and complete
             out += struct.pack(">BBHHBB", kind, 1 if last else 0, len(part) + 8, 0, (number + 1) & 0xFF, 0)
             out += part
         self.request.sendall(bytes(out))
@@ -475,9 +599,17 @@ class Handler(socketserver.BaseRequestHandler):
             name, params = self.rpc_call(r)
             self.server.log("rpc %s %r" % (name, params))
             texts = [p for p in params if isinstance(p, str)]
-            if self.hold(" ".join(texts)):
+            batch = name.split(".")[-1] == "sp_executesql" and is_batch(params[0] or "")
+            if not batch and self.hold(" ".join(texts)):
                 return
-            reply += self.procedure(name, params)
+            try:
+                reply += self.procedure(name, params)
+            except Held as held:
+                if reply + held.sent:
+                    self.send(bytes(reply + held.sent), complete=False)
+                if held.drop:
+                    raise Dropped()
+                return
             if not r.at_end() and r.data[r.pos] in (0x80, 0xFF):
                 r.u8()
         self.send(bytes(reply))
@@ -495,23 +627,35 @@ class Handler(socketserver.BaseRequestHandler):
 
     def hold(self, text):
         """Acts on the cue before a statement; True when the statement gets no answer."""
-        cue, argument = self.server.cue()
+        cue = self.batch_hold(text)
         if cue == "drop":
-            self.server.clear_cue()
             raise Dropped()
+        return cue == "stall"
+
+    def batch_hold(self, text):
+        """The cue for a statement: "drop" when the socket closes before it, "stall" when it
+        gets no answer, None when it is answered."""
+        cue, argument = self.server.cue()
+        names = argument and re.search(r"\b%s\b" % re.escape(argument), text, re.I)
+        if cue == "drop" or (cue == "drop-table" and names):
+            self.server.clear_cue()
+            self.server.log("dropping at: %r" % text)
+            return "drop"
         if cue == "drop-then-stall":
             self.server.set_cue("stall")
-            raise Dropped()
-        if cue == "stall" or (cue == "stall-table" and argument and
-                              re.search(r"\b%s\b" % re.escape(argument), text, re.I)):
+            self.server.log("dropping, then stalling, at: %r" % text)
+            return "drop"
+        if cue == "stall" or (cue == "stall-table" and names):
             self.server.log("holding: %r" % text)
-            return True
-        return False
+            return "stall"
+        return None
 
     def procedure(self, name, params):
         session = self.session
         name = name.split(".")[-1]
         if name == "sp_executesql":
+            if is_batch(params[0] or ""):
+                return self.proc_end(*session.run_batch(params[0], params[1], params[2:], self.batch_hold))
             return self.proc_end(*session.run(params[0] or "", params[2:], in_proc=True))
         if name in ("sp_prepare", "sp_prepexec"):
             # Parameters: @handle OUTPUT, @params, @stmt, then the values of sp_prepexec.
