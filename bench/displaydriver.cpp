@@ -77,7 +77,12 @@ void DisplayDriver::waitForAnswers(SessionWorker &session)
         return;
     QEventLoop loop;
     QObject::connect(&session, &SessionWorker::idle, &loop, &QEventLoop::quit);
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    // A timer of its own, gone with the loop: a QTimer::singleShot would stay pending for its
+    // whole two minutes after every lookup, and thousands of them read as memory growth.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    giveUp.start(120000);
     loop.exec();
     if (!session.isIdle())
         throw std::runtime_error("the session did not answer");

@@ -8,6 +8,7 @@
 #include "changedwidgetsfloor.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
+#include "demodatabase.h"
 #include "display/resultsscreen.h"
 #include "displaydriver.h"
 #include "lookupstatements.h"
@@ -85,7 +86,7 @@ QString verdict(bool met)
 struct Settings
 {
     QString dataDir;
-    QList<int> sizes{5000, 50000};
+    QList<int> sizes{5000, 50000, 500000};
     int floorLookups = 3000;
     int fullLookups = 1000;
     int readLookups = 200;
@@ -470,18 +471,29 @@ int childReads(const Bench::School &school, const QString &workingDir, int count
     return 0;
 }
 
-// Screen lookups as the screen runs them, for /usr/bin/time.
-int childLookups(const Bench::School &school, const QString &workingDir, int count)
+// The peak resident size of a running process (VmHWM), in bytes; -1 when unknown.
+std::int64_t peakOfProcess(qint64 pid)
 {
-    const QStringList sample = Bench::sampleCodes(Bench::currentCodes(school), count);
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Screen lookups as the screen runs them; the process's peak resident size after them.
+int childLookups(const QString &workingDir, const QStringList &codes)
+{
     DisplayDriver display(workingDir);
-    for (const QString &code : sample) {
+    for (const QString &code : codes) {
         display.lookup(code, DisplayDriver::Paint::Events);
         if (!display.filled())
             return 1;
     }
-    print(QStringLiteral("lookups=%1").arg(count));
-    print(QStringLiteral("rss_bytes=%1").arg(Bench::residentBytes()));
+    print(QStringLiteral("lookups=%1").arg(codes.size()));
+    print(QStringLiteral("peak_bytes=%1").arg(peakOfProcess(QCoreApplication::applicationPid())));
     return 0;
 }
 
@@ -598,25 +610,23 @@ ReadsResult measureReads(const Settings &settings, const Bench::School &school)
 }
 
 // (d) The real program on Xvfb: rd-xlatency sends Enter with XTest and waits for the damage.
+// How the real program runs on Xvfb: (d) a window of its own on a 1024×768 screen, (h) kiosk
+// mode on a 1920×1080 screen (the 800×600 design enlarged by Qt's scale factor).
+struct X11Run
+{
+    QString screen = QStringLiteral("1024x768x24");
+    bool kiosk = false;
+};
+
 struct X11Result
 {
+    X11Run run;
     bool ok = false;
     int students = 0;
     QMap<QString, QString> values;
     std::int64_t programPeakBytes = -1; // VmHWM of the program after the lookups
     QString error;
 };
-
-std::int64_t peakOfProcess(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
 
 void stopProcess(QProcess &process)
 {
@@ -629,9 +639,10 @@ void stopProcess(QProcess &process)
     }
 }
 
-X11Result measureX11(const Settings &settings, const QRect &clock)
+X11Result measureX11(const Settings &settings, const X11Run &run, const QRect &clock)
 {
     X11Result result;
+    result.run = run;
     result.students = settings.x11Students;
     const QString xvfb = QStringLiteral("/usr/bin/Xvfb");
     if (!QFileInfo(xvfb).isExecutable()) {
@@ -659,9 +670,8 @@ X11Result measureX11(const Settings &settings, const QRect &clock)
     const QString display = QStringLiteral(":%1").arg(number);
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+    server.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"), run.screen,
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
     for (int i = 0; i < 200 && !QFileInfo::exists(socket); ++i)
         QThread::msleep(50);
@@ -678,7 +688,8 @@ X11Result measureX11(const Settings &settings, const QRect &clock)
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(RD_DISPLAY_BIN), {});
+    program.start(QStringLiteral(RD_DISPLAY_BIN),
+                  run.kiosk ? QStringList{QStringLiteral("--kiosk")} : QStringList{});
     if (!program.waitForStarted(10000)) {
         stopProcess(server);
         result.error = QStringLiteral("the program did not start: ") + program.errorString();
@@ -687,15 +698,21 @@ X11Result measureX11(const Settings &settings, const QRect &clock)
 
     QProcess client;
     client.setProcessEnvironment(environment);
-    client.start(QStringLiteral(RD_XLATENCY_BIN),
-                 {QStringLiteral("--pid"), QString::number(program.processId()),
-                  QStringLiteral("--codes"), codesPath, QStringLiteral("--warm-up"),
-                  QString::number(settings.x11WarmUp), QStringLiteral("--ignore"),
-                  QStringLiteral("%1,%2,%3,%4")
-                      .arg(clock.x())
-                      .arg(clock.y())
-                      .arg(clock.width())
-                      .arg(clock.height())});
+    QStringList arguments{QStringLiteral("--pid"),     QString::number(program.processId()),
+                          QStringLiteral("--codes"),   codesPath,
+                          QStringLiteral("--warm-up"), QString::number(settings.x11WarmUp)};
+    // The kiosk lays the window out for the screen and scales it: rd-xlatency finds the clock
+    // by watching what changes while nobody types.
+    if (run.kiosk)
+        arguments << QStringLiteral("--learn-ignore") << QStringLiteral("2500");
+    else
+        arguments << QStringLiteral("--ignore")
+                  << QStringLiteral("%1,%2,%3,%4")
+                         .arg(clock.x())
+                         .arg(clock.y())
+                         .arg(clock.width())
+                         .arg(clock.height());
+    client.start(QStringLiteral(RD_XLATENCY_BIN), arguments);
     const bool finished = client.waitForFinished(1800 * 1000);
     result.programPeakBytes = peakOfProcess(program.processId());
     const QString programOutput = QString::fromLocal8Bit(program.readAll());
@@ -726,32 +743,21 @@ struct MemoryResult
     QString error;
 };
 
-std::int64_t maxResidentFromTime(const QString &errors)
-{
-    static const QRegularExpression line(
-        QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
-    const auto match = line.match(errors);
-    return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
-}
-
+// The peak is the child's own VmHWM: the program's lookups and little else (it is handed only
+// the codes it looks up, not the school's list of codes).
 MemoryResult measurePeak(const Settings &settings, const Bench::School &school)
 {
     MemoryResult result;
     result.students = school.students;
     const QString dir = Bench::workingDir(settings.dataDir, school);
-    const QString time = QStringLiteral("/usr/bin/time");
-    if (!QFileInfo(time).isExecutable()) {
-        result.error = QStringLiteral("/usr/bin/time is missing (apt-get install time)");
-        return result;
-    }
+    const QStringList sample =
+        Bench::sampleCodes(Bench::currentCodes(school), settings.memoryLookups);
     const ChildOutput output =
-        runChild(time,
-                 {QStringLiteral("-v"), QCoreApplication::applicationFilePath(),
-                  QStringLiteral("--child"), QStringLiteral("lookups"), QStringLiteral("--dir"),
-                  dir, QStringLiteral("--students"), QString::number(school.students),
-                  QStringLiteral("--count"), QString::number(settings.memoryLookups)},
+        runChild(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--child"), QStringLiteral("lookups"), QStringLiteral("--dir"),
+                  dir, QStringLiteral("--codes"), sample.join(QLatin1Char(','))},
                  1200);
-    result.peakBytes = maxResidentFromTime(output.errors);
+    result.peakBytes = output.values.value(QStringLiteral("peak_bytes")).toLongLong();
     result.ok = output.ok && result.peakBytes > 0;
     if (!result.ok)
         result.error = output.errors.right(400);
@@ -856,7 +862,8 @@ struct Results
     QList<SizeResult> sizes;
     QMap<int, StartupResult> startup;
     QMap<int, ReadsResult> reads;
-    std::optional<X11Result> x11;
+    std::optional<X11Result> x11;   // (d)
+    std::optional<X11Result> kiosk; // (h)
     QList<MemoryResult> memory;
 };
 
@@ -925,17 +932,23 @@ void printDetails(const Settings &settings, const Results &results)
                   .arg(v.value(QStringLiteral("first_reads")),
                        v.value(QStringLiteral("statement_reads"))));
     }
-    if (results.x11) {
-        const X11Result &x = *results.x11;
+    for (const std::optional<X11Result> &run : {results.x11, results.kiosk}) {
+        if (!run)
+            continue;
+        const X11Result &x = *run;
         print(QString());
-        print(QStringLiteral("== Enter to the frame on Xvfb, the real program, %1 students ==")
-                  .arg(thousands(x.students)));
+        print(QStringLiteral("== Enter to the frame on Xvfb %1, the real program%2, %3 students ==")
+                  .arg(x.run.screen, x.run.kiosk ? QStringLiteral(" --kiosk") : QString(),
+                       thousands(x.students)));
         if (!x.ok) {
             print(QStringLiteral("FAILED: ") + x.error);
         } else {
-            print(QStringLiteral("%1 lookups after %2 warm-up, %3 without a frame; first frame "
-                                 "slowest %4, settled slowest %5; program's peak RSS %6")
-                      .arg(x.values.value(QStringLiteral("lookups")))
+            print(QStringLiteral("window %1, clock's box %2; %3 lookups after %4 warm-up, %5 "
+                                 "without a frame; first frame slowest %6, settled slowest %7; "
+                                 "program's peak RSS %8")
+                      .arg(x.values.value(QStringLiteral("window_size")),
+                           x.values.value(QStringLiteral("ignored"), QStringLiteral("given")),
+                           x.values.value(QStringLiteral("lookups")))
                       .arg(settings.x11WarmUp)
                       .arg(x.values.value(QStringLiteral("missed")),
                            us(x.values.value(QStringLiteral("first_max_us")).toDouble()),
@@ -952,10 +965,11 @@ void printDetails(const Settings &settings, const Results &results)
                           .arg(thousands(result.students), result.error));
                 continue;
             }
-            print(QStringLiteral("%1 students: peak RSS over %2 lookups (/usr/bin/time -v): %3")
-                      .arg(thousands(result.students))
-                      .arg(settings.memoryLookups)
-                      .arg(mb(result.peakBytes)));
+            print(
+                QStringLiteral("%1 students: peak RSS (VmHWM) of the process after %2 lookups: %3")
+                    .arg(thousands(result.students))
+                    .arg(settings.memoryLookups)
+                    .arg(mb(result.peakBytes)));
             if (result.growthBefore > 0)
                 print(QStringLiteral("%1 students: RSS growth over %2 lookups after %3: %4 "
                                      "(%5 -> %6; after each tenth, KB: %7)")
@@ -1041,9 +1055,26 @@ bool printSummary(const Results &results, bool plansChecked, bool plansClean)
                       {mb(x.programPeakBytes)}, QStringLiteral("≤ 60 MB"),
                       x.programPeakBytes <= 60LL * 1024 * 1024);
     }
+    if (results.kiosk) {
+        const X11Result &x = *results.kiosk;
+        const double median = x.values.value(QStringLiteral("settled_median_us")).toDouble();
+        table.row(x.students,
+                  x.ok ? QStringLiteral("(h) kiosk 1920×1080: Enter → settled frame (Xvfb)")
+                       : QStringLiteral("(h) kiosk: FAILED"),
+                  {us(median), us(x.values.value(QStringLiteral("settled_p99_us")).toDouble())},
+                  QStringLiteral("median ≤ 16.7 ms"), x.ok && median <= 16700);
+        if (x.ok)
+            table.row(x.students, QStringLiteral("    kiosk: Enter → first frame"),
+                      {us(x.values.value(QStringLiteral("first_median_us")).toDouble()),
+                       us(x.values.value(QStringLiteral("first_p99_us")).toDouble())});
+        if (x.programPeakBytes > 0)
+            table.row(x.students, QStringLiteral("peak memory, the program in kiosk mode (VmHWM)"),
+                      {mb(x.programPeakBytes)}, QStringLiteral("≤ 60 MB"),
+                      x.programPeakBytes <= 60LL * 1024 * 1024);
+    }
     for (const MemoryResult &memory : results.memory) {
         table.row(memory.students,
-                  memory.ok ? QStringLiteral("peak memory, offscreen lookups (/usr/bin/time)")
+                  memory.ok ? QStringLiteral("peak memory, offscreen lookups (VmHWM)")
                             : QStringLiteral("peak memory: FAILED"),
                   {mb(memory.peakBytes)}, QStringLiteral("≤ 60 MB"),
                   memory.ok && memory.peakBytes <= 60LL * 1024 * 1024);
@@ -1130,7 +1161,12 @@ int runAll(const Settings &settings)
     }
     if (!skipped("x11")) {
         note(QStringLiteral("Enter to frame on Xvfb, %1 students ...").arg(settings.x11Students));
-        results.x11 = measureX11(settings, clockRect(settings, schools.front()));
+        results.x11 = measureX11(settings, X11Run{}, clockRect(settings, schools.front()));
+    }
+    if (!skipped("kiosk")) {
+        note(QStringLiteral("kiosk mode at 1920x1080 on Xvfb, %1 students ...")
+                 .arg(settings.x11Students));
+        results.kiosk = measureX11(settings, X11Run{QStringLiteral("1920x1080x24"), true}, QRect());
     }
     if (!skipped("memory")) {
         for (const Bench::School &school : schools) {
@@ -1246,8 +1282,10 @@ QList<int> parseSizes(const QString &text)
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int value = part.trimmed().toInt(&ok);
-        if (!ok || value < 2 || value > 89999)
-            throw std::runtime_error("--sizes takes numbers from 2 to 89999");
+        if (!ok || value < 2 || value > MaxDemoStudents)
+            throw std::runtime_error(QStringLiteral("--sizes takes numbers from 2 to %1")
+                                         .arg(MaxDemoStudents)
+                                         .toStdString());
         sizes << value;
     }
     return sizes;
@@ -1274,9 +1312,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataOption(QStringLiteral("data"),
                                         QStringLiteral("Folder of the cached demo schools."),
                                         QStringLiteral("DIR"), QStringLiteral(RD_BENCH_DATA_DIR));
-    const QCommandLineOption sizesOption(QStringLiteral("sizes"),
-                                         QStringLiteral("School sizes, comma-separated."),
-                                         QStringLiteral("LIST"), QStringLiteral("5000,50000"));
+    const QCommandLineOption sizesOption(
+        QStringLiteral("sizes"), QStringLiteral("School sizes, comma-separated."),
+        QStringLiteral("LIST"), QStringLiteral("5000,50000,500000"));
     const QCommandLineOption floorOption(QStringLiteral("floor-lookups"),
                                          QStringLiteral("Timed statement-only lookups per size."),
                                          QStringLiteral("N"), QStringLiteral("3000"));
@@ -1289,7 +1327,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption skipOption(
         QStringLiteral("skip"),
         QStringLiteral("Parts to leave out, comma-separated: plan, lookups, startup, reads, "
-                       "x11, memory."),
+                       "x11, kiosk, memory."),
         QStringLiteral("LIST"));
     const QCommandLineOption x11Option(QStringLiteral("x11-lookups"),
                                        QStringLiteral("Timed lookups of the real program on Xvfb."),
@@ -1369,12 +1407,14 @@ int main(int argc, char *argv[])
         if (parser.isSet(childOption)) {
             const QString mode = parser.value(childOption);
             const QString dir = parser.value(dirOption);
+            const QStringList codes =
+                parser.value(codesOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
             if (mode == QLatin1String("startup"))
-                return childStartup(
-                    dir, parser.value(codesOption).split(QLatin1Char(','), Qt::SkipEmptyParts));
-            const Bench::School school = Bench::cachedSchool(settings.dataDir, students, true);
+                return childStartup(dir, codes);
+            // Nothing of the bench's own before the lookups: the peak is the program's.
             if (mode == QLatin1String("lookups"))
-                return childLookups(school, dir, count);
+                return childLookups(dir, codes);
+            const Bench::School school = Bench::cachedSchool(settings.dataDir, students, true);
             if (mode == QLatin1String("reads"))
                 return childReads(school, dir, count);
             if (mode == QLatin1String("growth"))

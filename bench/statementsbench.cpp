@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     QString dataDir = QStringLiteral(RD_BENCH_DATA_DIR);
-    QList<int> sizes{5000, 50000};
+    QList<int> sizes{5000, 50000, 500000};
     const QStringList arguments = app.arguments();
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments.at(i) == QLatin1String("--data"))

@@ -42,6 +42,7 @@ struct Options
     int timeoutMs = 2000;
     int windowTimeoutMs = 60000;
     XRectangle ignore{0, 0, 0, 0}; // damage wholly inside is not the lookup's (the clock)
+    int learnIgnoreMs = 0;         // instead: the box of what changes while nobody types
 };
 
 struct Session
@@ -130,6 +131,66 @@ std::int64_t nextDamage(Session &session, int timeoutMs)
     }
 }
 
+// The box around every damage of the window during ms while nobody types: the clock's ticks.
+// Empty when nothing changed.
+XRectangle damageBox(Session &session, int ms)
+{
+    const std::int64_t deadline = now() + std::int64_t(ms) * 1000000;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (;;) {
+        while (XPending(session.display) > 0) {
+            XEvent event;
+            XNextEvent(session.display, &event);
+            if (event.type != session.damageEvent + XDamageNotify)
+                continue;
+            const auto &damage = reinterpret_cast<const XDamageNotifyEvent &>(event);
+            if (damage.drawable != session.window)
+                continue;
+            const XRectangle &area = damage.area;
+            left = any ? std::min(left, int(area.x)) : area.x;
+            top = any ? std::min(top, int(area.y)) : area.y;
+            right = any ? std::max(right, area.x + area.width) : area.x + area.width;
+            bottom = any ? std::max(bottom, area.y + area.height) : area.y + area.height;
+            any = true;
+        }
+        const std::int64_t rest = deadline - now();
+        if (rest <= 0)
+            break;
+        pollfd fd{ConnectionNumber(session.display), POLLIN, 0};
+        poll(&fd, 1, int((rest + 999999) / 1000000));
+        if (fd.revents & POLLIN)
+            XEventsQueued(session.display, QueuedAfterReading);
+    }
+    if (!any)
+        return {0, 0, 0, 0};
+    return {short(left), short(top), (unsigned short)(right - left),
+            (unsigned short)(bottom - top)};
+}
+
+// Learns the clock's box: what changes while nobody types, when that is a small part of the
+// window (the start-up's own frames are not). Fails after a few tries.
+bool learnIgnore(Session &session, int ms)
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(session.display, session.window, &attributes);
+    const long window = long(attributes.width) * attributes.height;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const XRectangle box = damageBox(session, ms);
+        if (box.width == 0) {
+            std::printf("ignored=none\n");
+            return true;
+        }
+        if (long(box.width) * box.height * 20 < window) {
+            session.ignore = box;
+            std::printf("ignored=%d,%d,%d,%d\n", box.x, box.y, box.width, box.height);
+            return true;
+        }
+    }
+    std::fprintf(stderr, "rd-xlatency: no small box of what changes while nobody types\n");
+    return false;
+}
+
 // Takes in damage until the window has been still for quietMs; the time of the last damage.
 std::int64_t settle(Session &session, int quietMs, std::int64_t last)
 {
@@ -202,7 +263,7 @@ double percentile(std::vector<std::int64_t> values, double fraction)
 void usage()
 {
     std::fprintf(stderr, "usage: rd-xlatency --pid PID --codes FILE [--warm-up N] [--quiet-ms N] "
-                         "[--timeout-ms N] [--ignore X,Y,W,H]\n");
+                         "[--timeout-ms N] [--ignore X,Y,W,H | --learn-ignore MS]\n");
     std::exit(2);
 }
 
@@ -224,6 +285,8 @@ Options parse(int argc, char **argv)
             options.quietMs = std::atoi(value);
         else if (name == "--timeout-ms")
             options.timeoutMs = std::atoi(value);
+        else if (name == "--learn-ignore")
+            options.learnIgnoreMs = std::atoi(value);
         else if (name == "--ignore") {
             int x = 0, y = 0, w = 0, h = 0;
             if (std::sscanf(value, "%d,%d,%d,%d", &x, &y, &w, &h) != 4)
@@ -283,6 +346,8 @@ int main(int argc, char **argv)
     XDamageCreate(session.display, session.window, XDamageReportRawRectangles);
     XSync(session.display, False);
     settle(session, 300, 0);
+    if (options.learnIgnoreMs > 0 && !learnIgnore(session, options.learnIgnoreMs))
+        return 1;
 
     std::vector<std::int64_t> first;
     std::vector<std::int64_t> settled;
@@ -298,7 +363,10 @@ int main(int argc, char **argv)
         first.push_back(lookup.first);
         settled.push_back(lookup.settled);
     }
-    std::printf("window=0x%lx\n", session.window);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(session.display, session.window, &attributes);
+    std::printf("window=0x%lx\nwindow_size=%dx%d\n", session.window, attributes.width,
+                attributes.height);
     std::printf("lookups=%zu\nmissed=%d\n", first.size(), missed);
     std::printf("first_median_us=%.0f\nfirst_p99_us=%.0f\nfirst_max_us=%.0f\n",
                 percentile(first, 0.5), percentile(first, 0.99), percentile(first, 1.0));
