@@ -1,6 +1,7 @@
 #include "data/dbconnection.h"
 
 #include "data/apperror.h"
+#include "data/odbcdrivers.h"
 #include "data/regularfile.h"
 #include "data/sqlbrowser.h"
 #include "data/statementtimer.h"
@@ -295,6 +296,11 @@ void DbConnection::openSqlServer()
 void DbConnection::openAccess()
 {
 #ifdef Q_OS_WIN
+    if (!QFile::exists(m_database))
+        fail(QStringLiteral("ไม่พบไฟล์ฐานข้อมูล %1").arg(m_database));
+    m_accessDriver = OdbcDrivers::accessDriverFor(m_database, OdbcDrivers::installed());
+    if (m_accessDriver.isEmpty())
+        fail(OdbcDrivers::missingAccessDriverMessage(m_database, sizeof(void *) == 8));
     openOdbc(accessConnectionString(), SqlDialect::Access);
 #else
     if (!QFile::exists(m_database))
@@ -370,8 +376,9 @@ QString DbConnection::sqlServerConnectionString(const QString &server) const
 
 QString DbConnection::accessConnectionString() const
 {
-    return QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1;PWD=%2;")
-        .arg(odbcValue(m_database), odbcValue(m_password));
+    return QStringLiteral("DRIVER={%1};DBQ=%2;PWD=%3;")
+        .arg(m_accessDriver.isEmpty() ? OdbcDrivers::AccessEngineDriver : m_accessDriver,
+             odbcValue(m_database), odbcValue(m_password));
 }
 
 void DbConnection::fail(const QString &message)

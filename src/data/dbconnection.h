@@ -101,6 +101,8 @@ private:
     QString m_username = QStringLiteral("sa");
     QString m_password;
     QString m_odbcDriver;
+    // The Access driver found at the last open (Windows); the engine's name until then.
+    QString m_accessDriver;
     int m_timeoutSeconds = DefaultTimeoutSeconds;
     SqlDialect m_dialect = SqlDialect::Access;
     std::unique_ptr<StatementTimer> m_timer;

@@ -149,6 +149,10 @@ void DatabaseSettingsDialog::browseAccessFile()
                            QStringLiteral("SQLite (*.sqlite *.db)")});
     dialog.setDefaultSuffix(QStringLiteral("mdb"));
     dialog.setOption(QFileDialog::ReadOnly); // no renaming, deleting or new folders from a kiosk
+#ifdef Q_OS_WIN
+    // The Windows dialog ignores ReadOnly: its own context menu renames and deletes files.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         m_ui->EditMSAccessFile->setText(
             QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));

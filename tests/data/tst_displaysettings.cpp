@@ -333,6 +333,8 @@ void TestDisplaySettings::unwritableThrows()
 // The dialog's save stops at the first key that cannot be written, and the file stays as it was.
 void TestDisplaySettings::fullDiskKeepsTheFile()
 {
+    if (!FileSizeLimit::IsAvailable)
+        QSKIP(FileSizeLimit::Unavailable);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
     const QByteArray before = "[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\n"
