@@ -6,6 +6,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <iterator>
+
 namespace {
 
 bool isAccdb(const QString &databaseFile)
@@ -17,27 +19,34 @@ bool isAccdb(const QString &databaseFile)
 
 QStringList OdbcDrivers::installed()
 {
-    // Qt builds for Windows with UNICODE, which turns SQLDrivers into its wide form.
-#ifdef Q_OS_WIN
-    const auto listDriver = &SQLDriversA;
-#else
-    const auto listDriver = &SQLDrivers;
-#endif
     QStringList names;
     SQLHENV environment = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)))
         return names;
     SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
                   0);
+    // Windows programs use the wide form (Qt builds with UNICODE, and Wine's odbc32 has no
+    // SQLDriversA); unixODBC lists the names in the locale's encoding.
+#ifdef Q_OS_WIN
+    SQLWCHAR name[256] = {};
+    SQLWCHAR attributes[1024] = {};
+    const auto listDriver = &SQLDriversW;
+    const auto text = [&name] { return QString::fromWCharArray(name); };
+#else
     SQLCHAR name[256] = {};
     SQLCHAR attributes[1024] = {};
+    const auto listDriver = &SQLDrivers;
+    const auto text = [&name] {
+        return QString::fromLocal8Bit(reinterpret_cast<const char *>(name));
+    };
+#endif
     SQLSMALLINT nameLength = 0;
     SQLSMALLINT attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(listDriver(environment, direction, name, SQLSMALLINT(sizeof name),
-                                    &nameLength, attributes, SQLSMALLINT(sizeof attributes),
+    while (SQL_SUCCEEDED(listDriver(environment, direction, name, SQLSMALLINT(std::size(name)),
+                                    &nameLength, attributes, SQLSMALLINT(std::size(attributes)),
                                     &attributesLength))) {
-        names.append(QString::fromLocal8Bit(reinterpret_cast<const char *>(name)));
+        names.append(text());
         direction = SQL_FETCH_NEXT;
     }
     SQLFreeHandle(SQL_HANDLE_ENV, environment);
