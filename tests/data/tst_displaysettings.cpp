@@ -3,6 +3,7 @@
 #include "filesizelimit.h"
 #include "runningasroot.h"
 #include "watchdog.h"
+#include "windowsfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,6 +224,8 @@ void TestDisplaySettings::fileState()
     QFETCH(QString, problem);
     if (kind == QLatin1String("mode0000") && runningAsRoot())
         QSKIP("root reads a file whatever its mode");
+    if (kind == QLatin1String("mode0000") && WindowsFiles::noModeBits())
+        QSKIP(WindowsFiles::noModeBits());
 
     QTemporaryDir dir;
     const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Config.ini")));

@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "runningasroot.h"
 #include "watchdog.h"
+#include "windowsfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,6 +333,8 @@ void TestIniFile::readUnreadableFileGivesDefault()
 {
     if (runningAsRoot())
         QSKIP("Permission bits do not stop root");
+    if (WindowsFiles::noModeBits())
+        QSKIP(WindowsFiles::noModeBits());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Config.ini");
@@ -560,6 +563,8 @@ void TestIniFile::writeFailureThrows()
         kind == FailureKind::ReadOnlyDirectory || kind == FailureKind::ReadOnlyFile;
     if (needsPermissions && runningAsRoot())
         QSKIP("Permission bits do not stop root");
+    if (kind == FailureKind::ReadOnlyDirectory && WindowsFiles::noModeBits())
+        QSKIP(WindowsFiles::noModeBits());
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
