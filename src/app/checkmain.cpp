@@ -3,6 +3,7 @@
 
 #include "app/checkoptions.h"
 #include "app/consoleinput.h"
+#include "app/consoleoutput.h"
 #include "data/adminpin.h"
 #include "data/apperror.h"
 #include "data/displaysettings.h"
@@ -16,17 +17,11 @@
 #include <exception>
 #include <optional>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace {
 
 void print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    ConsoleOutput::write(stream, text + QLatin1Char('\n'));
 }
 
 int cannotRun(const QString &message)
@@ -37,9 +32,7 @@ int cannotRun(const QString &message)
 
 void prompt(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    ConsoleOutput::write(stderr, text);
 }
 
 // The PIN, asked twice at a terminal; from a pipe or a file the first line is the PIN.
@@ -104,9 +97,6 @@ int check(const QString &code)
 
 int main(int argc, char *argv[])
 {
-#ifdef Q_OS_WIN
-    SetConsoleOutputCP(CP_UTF8);
-#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("results-display-check"));
     ThaiTranslation::install(app); // the SQL drivers' messages

@@ -1,3 +1,4 @@
+#include "app/consoleoutput.h"
 #include "app/displayoptions.h"
 #include "app/graphicalsession.h"
 #include "app/kioskscale.h"
@@ -15,9 +16,7 @@ namespace {
 
 void print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    ConsoleOutput::write(stream, text);
 }
 
 } // namespace
@@ -31,7 +30,6 @@ int main(int argc, char *argv[])
     if (options.action != DisplayOptions::Action::Run && AttachConsole(ATTACH_PARENT_PROCESS)) {
         std::freopen("CONOUT$", "w", stdout);
         std::freopen("CONOUT$", "w", stderr);
-        SetConsoleOutputCP(CP_UTF8);
     }
 #endif
     switch (options.action) {

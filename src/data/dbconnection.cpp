@@ -2,6 +2,7 @@
 
 #include "data/apperror.h"
 #include "data/odbcdriver.h"
+#include "data/odbcdrivers.h"
 #include "data/regularfile.h"
 #include "data/sqlbrowser.h"
 #include "data/statementtimer.h"
@@ -364,6 +365,11 @@ void DbConnection::openSqlServer()
 void DbConnection::openAccess()
 {
 #ifdef Q_OS_WIN
+    if (!QFile::exists(m_database))
+        fail(QStringLiteral("ไม่พบไฟล์ฐานข้อมูล %1").arg(m_database));
+    m_accessDriver = OdbcDrivers::accessDriverFor(m_database, OdbcDrivers::installed());
+    if (m_accessDriver.isEmpty())
+        fail(OdbcDrivers::missingAccessDriverMessage(m_database, sizeof(void *) == 8));
     openOdbc(accessConnectionString(), SqlDialect::Access);
 #else
     if (!QFile::exists(m_database))
@@ -465,8 +471,9 @@ QString DbConnection::timeoutAttributes(int loginSeconds) const
 
 QString DbConnection::accessConnectionString() const
 {
-    return QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1;PWD=%2;")
-        .arg(odbcValue(m_database), odbcValue(m_password));
+    return QStringLiteral("DRIVER={%1};DBQ=%2;PWD=%3;")
+        .arg(m_accessDriver.isEmpty() ? OdbcDrivers::AccessEngineDriver : m_accessDriver,
+             odbcValue(m_database), odbcValue(m_password));
 }
 
 void DbConnection::fail(const QString &message)

@@ -116,6 +116,8 @@ private:
     // The driver's kind, looked up once per driver name.
     mutable QString m_familyOfDriver;
     mutable std::optional<OdbcDriver::Family> m_family;
+    // The Access driver found at the last open (Windows); the engine's name until then.
+    QString m_accessDriver;
     int m_timeoutSeconds = DefaultTimeoutSeconds;
     SqlDialect m_dialect = SqlDialect::Access;
     std::unique_ptr<StatementTimer> m_timer;

@@ -245,6 +245,10 @@ void DatabaseSettingsDialog::browseAccessFile()
     dialog.setDefaultSuffix(QStringLiteral("sqlite"));
 #endif
     dialog.setOption(QFileDialog::ReadOnly); // no renaming, deleting or new folders from a kiosk
+#ifdef Q_OS_WIN
+    // The Windows dialog ignores ReadOnly: its own context menu renames and deletes files.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         m_ui->EditMSAccessFile->setText(
             QDir::toNativeSeparators(dialog.selectedFiles().constFirst()));

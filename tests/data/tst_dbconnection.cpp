@@ -6,6 +6,7 @@
 #include "schoolfixture.h"
 #include "sqliterescue.h"
 #include "watchdog.h"
+#include "windowsfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -551,6 +552,8 @@ void TestDbConnection::sqliteStatementTimesOut()
 
 void TestDbConnection::replacedFileIsNoticed()
 {
+    if (WindowsFiles::openFileStaysPut())
+        QSKIP(WindowsFiles::openFileStaysPut());
     SchoolFixture fixture({QStringLiteral("CREATE TABLE T (x)")});
     QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
     DbConnection connection;

@@ -3,6 +3,7 @@
 #include "filesizelimit.h"
 #include "runningasroot.h"
 #include "watchdog.h"
+#include "windowsfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,6 +233,8 @@ void TestDisplaySettings::fileState()
     QFETCH(QString, problem);
     if (kind == QLatin1String("mode0000") && runningAsRoot())
         QSKIP("root reads a file whatever its mode");
+    if (kind == QLatin1String("mode0000") && WindowsFiles::noModeBits())
+        QSKIP(WindowsFiles::noModeBits());
 
     QTemporaryDir dir;
     const QString path = QDir::toNativeSeparators(dir.filePath(QStringLiteral("Config.ini")));
@@ -346,6 +349,8 @@ void TestDisplaySettings::unwritableThrows()
 // The dialog's save stops at the first key that cannot be written, and the file stays as it was.
 void TestDisplaySettings::fullDiskKeepsTheFile()
 {
+    if (!FileSizeLimit::IsAvailable)
+        QSKIP(FileSizeLimit::Unavailable);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
     const QByteArray before = "[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\n"

@@ -4,6 +4,7 @@
 #include "filesizelimit.h"
 #include "runningasroot.h"
 #include "watchdog.h"
+#include "windowsfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 enum class FileKind { Contents, Missing, Directory };
 Q_DECLARE_METATYPE(FileKind)
@@ -164,10 +167,17 @@ bool prepareIrregular(IrregularKind kind, const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     switch (kind) {
+#ifdef Q_OS_UNIX
     case IrregularKind::Fifo:
         return ::mkfifo(native.constData(), 0600) == 0;
     case IrregularKind::LinkToDevZero:
         return QFile::link("/dev/zero", path);
+#else
+    case IrregularKind::Fifo:
+    case IrregularKind::LinkToDevZero:
+        Q_UNUSED(native)
+        return false;
+#endif
     case IrregularKind::Directory:
         return QDir().mkpath(path);
     case IrregularKind::TooLarge:
@@ -323,6 +333,8 @@ void TestIniFile::readUnreadableFileGivesDefault()
 {
     if (runningAsRoot())
         QSKIP("Permission bits do not stop root");
+    if (WindowsFiles::noModeBits())
+        QSKIP(WindowsFiles::noModeBits());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Config.ini");
@@ -351,6 +363,10 @@ void TestIniFile::irregularFileIsAnError()
 {
     QFETCH(IrregularKind, kind);
     QFETCH(QString, reason);
+#ifndef Q_OS_UNIX
+    if (kind == IrregularKind::Fifo || kind == IrregularKind::LinkToDevZero)
+        QSKIP("FIFOs and /dev/zero are Unix files");
+#endif
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -547,6 +563,8 @@ void TestIniFile::writeFailureThrows()
         kind == FailureKind::ReadOnlyDirectory || kind == FailureKind::ReadOnlyFile;
     if (needsPermissions && runningAsRoot())
         QSKIP("Permission bits do not stop root");
+    if (kind == FailureKind::ReadOnlyDirectory && WindowsFiles::noModeBits())
+        QSKIP(WindowsFiles::noModeBits());
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -615,6 +633,8 @@ void TestIniFile::failedWriteKeepsTheFile_data()
 // A file-size limit below the file's size fails the write the same way.
 void TestIniFile::failedWriteKeepsTheFile()
 {
+    if (!FileSizeLimit::IsAvailable)
+        QSKIP(FileSizeLimit::Unavailable);
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);

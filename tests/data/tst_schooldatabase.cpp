@@ -6,6 +6,7 @@
 #include "data/statements.h"
 #include "schoolfixture.h"
 #include "sqliterescue.h"
+#include "windowsfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,6 +311,8 @@ void TestSchoolDatabase::failureSaysWhatIsWrong()
     if (config == QLatin1String("mode0000") && geteuid() == 0)
         QSKIP("root reads a file whatever its mode");
 #endif
+    if (config == QLatin1String("mode0000") && WindowsFiles::noModeBits())
+        QSKIP(WindowsFiles::noModeBits());
 
     SchoolFixture fixture;
     const QString configPath = QDir(fixture.dir()).filePath(QStringLiteral("Config.ini"));

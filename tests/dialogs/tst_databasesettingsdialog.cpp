@@ -387,6 +387,8 @@ void TestDbConfig::unwritableConfigKeepsDialogOpen()
 // A full disk emptied Config.ini and said nothing.
 void TestDbConfig::fullDiskKeepsConfigAndSaysSo()
 {
+    if (!FileSizeLimit::IsAvailable)
+        QSKIP(FileSizeLimit::Unavailable);
     const QByteArray before = "[Database]\r\nProvider=MSAccess\r\n[MSAccess]\r\n"
                               "Database File=QUIMADB.mdb\r\n[MSSQL]\r\nUser ID=sa\r\n";
     connect({"2, 1, '60'"}, before);

@@ -63,7 +63,8 @@ def tables(text):
 def slug(heading):
     """GitHub's anchor of a heading."""
     text = heading.lower()
-    text = re.sub(r"[^\w\- ]", "", text)
+    # Thai vowel and tone marks are combining marks, which \w leaves out; GitHub keeps them.
+    text = re.sub(r"[^\w\- \u0e00-\u0e7f]", "", text)
     return text.replace(" ", "-")
 
 

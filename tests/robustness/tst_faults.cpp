@@ -2,6 +2,7 @@
 #include "display/resultsscreen.h"
 #include "robustsupport.h"
 #include "runningasroot.h"
+#include "windowsfiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -148,6 +149,12 @@ void TestFaults::fileGoesAway()
     QFETCH(Fault, fault);
     if (fault == Fault::Unreadable && runningAsRoot())
         QSKIP("root reads a file of mode 000 all the same");
+    if (fault == Fault::Unreadable && WindowsFiles::noModeBits())
+        QSKIP(WindowsFiles::noModeBits());
+    if ((fault == Fault::RenamedAway || fault == Fault::Deleted ||
+         fault == Fault::GarbageFileOver) &&
+        WindowsFiles::openFileStaysPut())
+        QSKIP(WindowsFiles::openFileStaysPut());
 
     DemoSchool demo;
     QVERIFY2(demo.isValid(), qPrintable(demo.error()));
