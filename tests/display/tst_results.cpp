@@ -354,10 +354,10 @@ void TestResults::stateWhenShown()
     QCOMPARE(form.parameters().codeLength, codeLength);
 
     // The design texts stay until the first look-up: nobody is shown.
-    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
-    QCOMPARE(text("LabelDetail"), QStringLiteral("Detail"));
-    QCOMPARE(text("LabelYear1"), QStringLiteral("Year"));
-    QCOMPARE(text("LabelYear2"), QStringLiteral("Year"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("นักเรียน"));
+    QCOMPARE(text("LabelDetail"), QStringLiteral("รายละเอียด"));
+    QCOMPARE(text("LabelYear1"), QStringLiteral("ปีการศึกษา"));
+    QCOMPARE(text("LabelYear2"), QStringLiteral("ปีการศึกษา"));
     for (const char *name : GradeLabels)
         QCOMPARE(text(name), QStringLiteral("0"));
     for (const char *name : {"LabelC1", "LabelGPA1", "LabelC2", "LabelGPA2"})
@@ -366,7 +366,7 @@ void TestResults::stateWhenShown()
     // The idle count starts at nought: the screen blanks only after the whole time.
     for (int tick = 1; tick < blankingTick(timeOut); ++tick)
         form.idleTick();
-    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("นักเรียน"));
     form.idleTick();
     QCOMPARE(text("LabelPerson"), QString());
 
@@ -414,7 +414,7 @@ void TestResults::timerCountsIdleSeconds()
     auto *timer = form.findChild<QTimer *>(QStringLiteral("IdleTimer"));
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 1000);
-    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("นักเรียน"));
     timer->start();
     QTRY_COMPARE_WITH_TIMEOUT(text("LabelPerson"), QString(), 5000);
 }
@@ -424,7 +424,7 @@ void TestResults::firstResetClearsDesignTexts()
     m_school->setParam(2, 1, QStringLiteral("0"));
     ResultsScreen &form = open();
     form.idleTick();
-    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("นักเรียน"));
     form.idleTick();
     verifyAllLabelsEmpty();
     QCOMPARE(cells1(), QStringList());
@@ -445,12 +445,12 @@ void TestResults::everyCharacterEndsIdleness()
     for (const QChar key : {QChar('1'), QChar(8), QChar(9), QChar(27), QChar(' ')}) {
         for (int i = 0; i < 4; ++i)
             form.idleTick();
-        QVERIFY2(text("LabelPerson") == QStringLiteral("Student"), qPrintable(QString(key)));
+        QVERIFY2(text("LabelPerson") == QStringLiteral("นักเรียน"), qPrintable(QString(key)));
         form.typeCharacter(key);
     }
     for (int i = 0; i < 4; ++i)
         form.idleTick();
-    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("นักเรียน"));
 
     type(form, QStringLiteral("12345"));
     for (int i = 0; i < 4; ++i)
@@ -607,7 +607,7 @@ void TestResults::keysOfAnotherWindow()
     QVERIFY(m_session->isIdle());
     settle();
     QCOMPARE(m_lookups.size(), 0);
-    QCOMPARE(text("LabelPerson"), QStringLiteral("Student"));
+    QCOMPARE(text("LabelPerson"), QStringLiteral("นักเรียน"));
     // Nothing of it reached the code.
     QCOMPARE(pressEnterAlone(), QString());
 }

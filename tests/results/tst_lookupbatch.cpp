@@ -1,9 +1,11 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
+#include "data/schooldatabase.h"
 #include "demodatabase.h"
 #include "openfailure.h"
 #include "resultlines.h"
 #include "results/lookupbatch.h"
+#include "results/resultssession.h"
 #include "sampleschool.h"
 #include "tdsstandin.h"
 
@@ -69,6 +71,7 @@ private slots:
     void sameAsOneStatementAtATime();
     void everyDemoCodeEveryPage();
     void oneRequestPerLookupAndPage();
+    void sessionSendsOneRequestPerEnter();
     void firstOfTwoClassesDecides();
     void termEmptiedWhilePaging();
     void rejectedBatchReadsEachStatement();
@@ -262,6 +265,44 @@ void TestLookupBatch::oneRequestPerLookupAndPage()
 
 // Two classes this year: the first row the server returns decides, for the header and for the
 // term list alike.
+// The session as the screen drives it: each Enter is one request, with no transaction around it,
+// and it shows what the same session shows on the SQLite file.
+void TestLookupBatch::sessionSendsOneRequestPerEnter()
+{
+    QTemporaryDir serverDir;
+    m_server->writeConfig(serverDir.path());
+    ResultsSession overSqlite;
+    ResultsSession overServer;
+    {
+        CurrentDirectory cwd(m_sample->school.dir());
+        overSqlite.database().setClock([] { return SampleSchool::Today; });
+        QVERIFY(overSqlite.open().isConnected());
+    }
+    {
+        CurrentDirectory cwd(serverDir.path());
+        overServer.database().setClock([] { return SampleSchool::Today; });
+        const SessionStart start = overServer.open();
+        QVERIFY2(start.isConnected(), qPrintable(start.connectFailure));
+    }
+    for (const char *code : {"12345", "12345", "12345", "99999", "45678", "45678"}) {
+        const QString typed = QString::fromUtf8(code);
+        const LookupOutcome expected = overSqlite.enter(typed);
+        const int before = requests();
+        const LookupOutcome actual = overServer.enter(typed);
+        QCOMPARE(requests() - before, 1);
+        QCOMPARE(actual.failure, expected.failure);
+        QCOMPARE(actual.found(), expected.found());
+        if (!actual.found())
+            continue;
+        QCOMPARE(actual.student->nameLine, expected.student->nameLine);
+        QCOMPARE(actual.page.termCount, expected.page.termCount);
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            QCOMPARE(actual.page.terms[slot].caption, expected.page.terms[slot].caption);
+            QCOMPARE(actual.page.terms[slot].subjects, expected.page.terms[slot].subjects);
+        }
+    }
+}
+
 void TestLookupBatch::firstOfTwoClassesDecides()
 {
     const int malee = m_sample->id(QStringLiteral("23456"));
