@@ -14,7 +14,6 @@
 #include "results/subjecttablemodel.h"
 #include "ui_resultsscreen.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +22,6 @@
 
 namespace {
 
-const char AutoSizeToText[] = "autoSizeToText";
 // A student who waits this long sees that the lookup runs.
 constexpr std::chrono::milliseconds LookupRunningDelay{300};
 // Keys typed before the database is ready; far more than anybody types while it opens.
