@@ -228,8 +228,22 @@ bool DbConnection::fileReplaced() const
     return fileIdentity(m_database) != m_openedFile;
 }
 
+std::chrono::milliseconds DbConnection::statementBound() const
+{
+    const int limit = statementTimeoutSeconds();
+    if (m_dialect != SqlDialect::Sqlite && driverFamily() == OdbcDriver::Family::FreeTds)
+        return std::chrono::seconds(2 * driverQuerySeconds(limit, OdbcDriver::Family::FreeTds));
+    return std::chrono::seconds(limit);
+}
+
+CallWatch::Scope DbConnection::watchCall() const
+{
+    return CallWatch::Scope(m_watch.get(), statementBound(), statementTimeoutSeconds());
+}
+
 void DbConnection::startStatement(const QSqlQuery &query)
 {
+    m_statementWatch.emplace(m_watch.get(), statementBound(), statementTimeoutSeconds());
     if (m_dialect == SqlDialect::Sqlite)
         m_timer->start(query, 0);
     else
@@ -238,6 +252,7 @@ void DbConnection::startStatement(const QSqlQuery &query)
 
 bool DbConnection::stopStatement()
 {
+    m_statementWatch.reset();
     return m_timer->stop();
 }
 
@@ -275,6 +290,10 @@ DatabaseError DbConnection::statementError(const QSqlQuery &query, bool timedOut
 void DbConnection::open()
 {
     close();
+    // The login, the driver's own statements after it and the check that the link lives.
+    const CallWatch::Scope watched(m_watch.get(),
+                                   std::chrono::seconds(m_timeoutSeconds) + 3 * statementBound(),
+                                   m_timeoutSeconds);
     if (m_provider == Provider::DatabaseFile) {
         if (isSqliteFile(m_database))
             openSqlite();

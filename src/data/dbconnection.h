@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/apperror.h"
+#include "data/callwatch.h"
 #include "data/odbcdriver.h"
 #include "data/statements.h"
 
@@ -73,6 +74,12 @@ public:
     // the connection is gone or the time ran out.
     DatabaseError statementError(const QSqlQuery &query, bool timedOut) const;
     static QString timedOutMessage(int seconds);
+    // Marks every call that may wait on the database (the open and each statement), so that
+    // another thread can see one overrun its bound; none by default.
+    void setCallWatch(std::shared_ptr<CallWatch> watch) { m_watch = std::move(watch); }
+    // Marks a call outside a statement's run that may wait on the database as well (a prepare,
+    // which reads the schema, or a transaction's start or end).
+    CallWatch::Scope watchCall() const;
     // What an SQLite file another program holds locked says, in Thai like every other message.
     static QString lockedMessage();
 
@@ -102,6 +109,8 @@ private:
     void openOdbc(const QString &connectionString, SqlDialect dialect, int loginSeconds);
     QString sqlServerConnectionString(const QString &server, int loginSeconds) const;
     QString timeoutAttributes(int loginSeconds) const;
+    // The longest a statement may take before its driver ends it.
+    std::chrono::milliseconds statementBound() const;
     // Throws, naming the setting, when a value cannot reach the driver as it was written.
     void refuseUncarriableValues() const;
     [[noreturn]] void fail(const QString &message);
@@ -121,6 +130,8 @@ private:
     int m_timeoutSeconds = DefaultTimeoutSeconds;
     SqlDialect m_dialect = SqlDialect::Access;
     std::unique_ptr<StatementTimer> m_timer;
+    std::shared_ptr<CallWatch> m_watch;
+    std::optional<CallWatch::Scope> m_statementWatch;
     // Which file the SQLite connection opened; empty for other engines.
     QString m_openedFile;
 };

@@ -133,6 +133,7 @@ void DbQuery::prepare()
     m_prepared.emplace(m_connection->sqlDatabase());
     m_prepared->setForwardOnly(true);
     m_preparedText = text;
+    const CallWatch::Scope watched = m_connection->watchCall();
     if (!m_prepared->prepare(text)) {
         const DatabaseError error = m_connection->statementError(*m_prepared, false);
         m_prepared.reset();

@@ -11,6 +11,7 @@ ReadTransaction::ReadTransaction(DbConnection *connection)
     if (!m_connection->isConnected())
         return;
     QSqlDatabase database = m_connection->sqlDatabase();
+    const CallWatch::Scope watched = m_connection->watchCall();
     if (database.driver()->hasFeature(QSqlDriver::Transactions))
         m_active = database.transaction();
 }
@@ -20,6 +21,7 @@ ReadTransaction::~ReadTransaction()
     if (!m_active || !m_connection->isConnected())
         return;
     QSqlDatabase database = m_connection->sqlDatabase();
+    const CallWatch::Scope watched = m_connection->watchCall();
     if (!database.commit())
         database.rollback();
 }

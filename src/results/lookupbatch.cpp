@@ -229,6 +229,7 @@ LookupBatch::Reply LookupBatch::run(const QVariantList &values, const QString &d
     Reply reply;
     QSqlQuery query(m_connection->sqlDatabase());
     query.setForwardOnly(true);
+    const CallWatch::Scope watched = m_connection->watchCall();
     if (!query.prepare(QStringLiteral("{call sp_executesql(?, ?, ?, ?, ?, ?, ?, ?, ?)}"))) {
         reply.failure = std::make_exception_ptr(m_connection->statementError(query, false));
         return reply;

@@ -5,18 +5,19 @@
 #include "data/statements.h"
 #include "demodatabase.h"
 #include "doctor/databasedoctor.h"
-#include "results/resultssession.h"
 #include "openfailure.h"
 #include "resultlines.h"
+#include "results/resultssession.h"
+#include "results/sessionworker.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 #include "schoolfixture.h"
 #include "tdsstandin.h"
 
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -85,6 +86,8 @@ private slots:
     void parameterWrite();
     void everyWaitIsBounded_data();
     void everyWaitIsBounded();
+    void hungCallGoesToANewConnection_data();
+    void hungCallGoesToANewConnection();
 
 private:
     static std::unique_ptr<SchoolDatabase> openSchool(const QString &dir);
@@ -405,15 +408,15 @@ QString readParamFailure(DbConnection &connection)
     return {};
 }
 
-// Config.ini for the server with the statement limit of these tests.
-void writeBoundedConfig(const TdsStandIn &server, const QString &dir)
+// Config.ini for the server with a statement limit.
+void writeBoundedConfig(const TdsStandIn &server, const QString &dir, int statementSeconds)
 {
     server.writeConfig(dir);
     QFile file(dir + QStringLiteral("/Config.ini"));
     QVERIFY(file.open(QIODevice::ReadWrite));
     QByteArray text = file.readAll();
     text.replace("Provider=MSSQL\r\n", "Provider=MSSQL\r\nStatement Timeout=" +
-                                           QByteArray::number(StatementSeconds) + "\r\n");
+                                           QByteArray::number(statementSeconds) + "\r\n");
     QVERIFY(file.resize(0));
     QVERIFY(file.write(text) == text.size());
 }
@@ -450,8 +453,7 @@ void TestSqlServerPath::everyWaitIsBounded_data()
         << TdsStandIn::Cue::Stall << QString() << Call::Session << timedOut
         << login + 2 * statement;
     QTest::newRow("doctor: stalled right after the login")
-        << TdsStandIn::Cue::Stall << QString() << Call::Doctor << timedOut
-        << login + 2 * statement;
+        << TdsStandIn::Cue::Stall << QString() << Call::Doctor << timedOut << login + 2 * statement;
     QTest::newRow("doctor: stalled table")
         << TdsStandIn::Cue::StallTable << QStringLiteral("VRegPP1") << Call::Doctor << timedOut
         << login + 2 * statement;
@@ -471,7 +473,7 @@ void TestSqlServerPath::everyWaitIsBounded()
     QVERIFY2(server.start(), qPrintable(server.error()));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    writeBoundedConfig(server, dir.path());
+    writeBoundedConfig(server, dir.path(), StatementSeconds);
     const QString appDir = dir.path();
 
     std::atomic<bool> ready{false};
@@ -560,6 +562,56 @@ void TestSqlServerPath::everyWaitIsBounded()
     if (!expected.isEmpty())
         QVERIFY2(failure.contains(expected), qPrintable(failure));
     QVERIFY2(!failure.contains(TdsStandIn::Password), qPrintable(failure));
+}
+
+void TestSqlServerPath::hungCallGoesToANewConnection_data()
+{
+    QTest::addColumn<TdsStandIn::Cue>("cue");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("stalled table, cancel answered")
+        << TdsStandIn::Cue::StallTable << QStringLiteral("VRegPP1");
+    QTest::newRow("stalled server, cancel unanswered") << TdsStandIn::Cue::Stall << QString();
+}
+
+// A lookup whose call runs past its bound (made shorter here than the driver's time-out) is
+// answered as timed out while the driver still waits; the next lookup runs on a new connection
+// on a new thread, and the old thread ends by itself when the driver gives up.
+void TestSqlServerPath::hungCallGoesToANewConnection()
+{
+    QFETCH(TdsStandIn::Cue, cue);
+    QFETCH(QString, table);
+    constexpr int Seconds = 6;
+    TdsStandIn server(m_sqliteDir.filePath(QStringLiteral("school.sqlite")));
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeBoundedConfig(server, dir.path(), Seconds);
+    const CurrentDirectory cwd(dir.path());
+
+    SessionWorker worker([] { return Today; });
+    worker.setCallBoundOverride(std::chrono::milliseconds(1000));
+    QSignalSpy opened(&worker, &SessionWorker::opened);
+    worker.open();
+    QVERIFY(opened.wait(30000));
+    QVERIFY2(opened.at(0).at(0).value<SessionStart>().isConnected(), qPrintable(server.log()));
+    QList<LookupOutcome> answers;
+    connect(&worker, &SessionWorker::lookedUp, this,
+            [&](const LookupOutcome &outcome) { answers << outcome; });
+    const QString code = m_demo.sampleCodes.first();
+
+    server.setCue(cue, table);
+    worker.lookUp(code);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 30000);
+    QCOMPARE(answers.at(0).failure, DbConnection::timedOutMessage(Seconds));
+    QCOMPARE(SessionWorker::hungThreads(), 1);
+
+    server.setCue(TdsStandIn::Cue::None);
+    worker.lookUp(code);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 30000);
+    QVERIFY2(answers.at(1).failure.isEmpty(), qPrintable(answers.at(1).failure));
+    QVERIFY(answers.at(1).found());
+    QTRY_COMPARE_WITH_TIMEOUT(SessionWorker::hungThreads(), 0, 30000);
+    QCOMPARE(answers.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestSqlServerPath)

@@ -24,6 +24,19 @@
 
 namespace {
 
+// Statements may wait a minute for another program's lock.
+bool allowLongStatements(const QString &dir)
+{
+    QFile config(QDir(dir).filePath(QStringLiteral("Config.ini")));
+    if (!config.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray text = config.readAll();
+    if (!text.contains("[Database]\r\n"))
+        return false;
+    text.replace("[Database]\r\n", "[Database]\r\nStatement Timeout=60\r\n");
+    return config.resize(0) && config.seek(0) && config.write(text) == text.size();
+}
+
 const QChar Enter = CodeEntry::CarriageReturn;
 
 QStringList subjectCodes(const TermSlot &slot)
@@ -67,6 +80,7 @@ private slots:
 
     void sessionOnItsOwnThread();
     void stalledLookupLeavesTheCallerFree();
+    void hungCallsAreGivenUpOn();
 
     void codeEntry_data();
     void codeEntry();
@@ -566,10 +580,7 @@ void TestResultsCore::sessionOnItsOwnThread()
 // and codes sent meanwhile are answered in order once the lock is gone.
 void TestResultsCore::stalledLookupLeavesTheCallerFree()
 {
-    QFile config(QDir(m_sample->school.dir()).filePath(QStringLiteral("Config.ini")));
-    QVERIFY(config.open(QIODevice::Append));
-    config.write("[Database]\r\nStatement Timeout=60\r\n");
-    config.close();
+    QVERIFY(allowLongStatements(m_sample->school.dir()));
     CurrentDirectory cwd(m_sample->school.dir());
     SessionWorker worker([] { return SampleSchool::Today; });
     QSignalSpy opened(&worker, &SessionWorker::opened);
@@ -599,6 +610,59 @@ void TestResultsCore::stalledLookupLeavesTheCallerFree()
 
     QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
     QTRY_COMPARE(answered, (QStringList{"23456", "67890"}));
+    lock = QSqlQuery();
+    locker.close();
+    locker = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+}
+
+// A call that runs past its bound (here made short, with the database held locked far longer)
+// is answered as timed out, and the requests behind it go to new connections on new threads;
+// the threads given up on end by themselves once the lock is gone, and never answer.
+void TestResultsCore::hungCallsAreGivenUpOn()
+{
+    QVERIFY(allowLongStatements(m_sample->school.dir()));
+    CurrentDirectory cwd(m_sample->school.dir());
+    SessionWorker worker([] { return SampleSchool::Today; });
+    worker.setCallBoundOverride(std::chrono::milliseconds(1500));
+    QSignalSpy opened(&worker, &SessionWorker::opened);
+    worker.open();
+    QVERIFY(opened.wait(30000));
+    QVERIFY(opened.at(0).at(0).value<SessionStart>().isConnected());
+
+    QSqlDatabase locker =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+    locker.setDatabaseName(m_sample->school.databasePath());
+    QVERIFY(locker.open());
+    QSqlQuery lock(locker);
+    QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+
+    QList<LookupOutcome> answers;
+    connect(&worker, &SessionWorker::lookedUp, this,
+            [&](const LookupOutcome &outcome) { answers << outcome; });
+    // One more than the threads it may leave hanging: the last is answered without a thread.
+    const int codes = SessionWorker::MaxHungThreads + 1;
+    for (int i = 0; i < codes; ++i)
+        worker.lookUp(QStringLiteral("12345"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), codes, 60000);
+    for (const LookupOutcome &answer : std::as_const(answers)) {
+        QCOMPARE(answer.code, QStringLiteral("12345"));
+        QVERIFY(!answer.found());
+        QCOMPARE(answer.failure, DbConnection::timedOutMessage(60));
+    }
+    QCOMPARE(SessionWorker::hungThreads(), SessionWorker::MaxHungThreads);
+    QVERIFY(worker.isIdle());
+
+    QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+    QTRY_COMPARE_WITH_TIMEOUT(SessionWorker::hungThreads(), 0, 30000);
+    worker.lookUp(QStringLiteral("12345"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), codes + 1, 30000);
+    QCOMPARE(answers.last().failure, QString());
+    QVERIFY(answers.last().found());
+    QCOMPARE(answers.last().student->personId, id("12345"));
+    // Nothing came late from the threads given up on.
+    QTest::qWait(500);
+    QCOMPARE(answers.size(), codes + 1);
     lock = QSqlQuery();
     locker.close();
     locker = QSqlDatabase();
