@@ -1,6 +1,6 @@
-// The real program on a virtual X server while another program holds the database locked: the
-// window keeps drawing its clock, and every code typed meanwhile is looked up, in order, once the
-// lock is gone.
+// The real program on a virtual X server while another program holds the database locked, after
+// start-up and during it (in kiosk mode): the window keeps drawing its clock, and every code
+// typed meanwhile is looked up, in order, once the lock is gone.
 
 #include "e2esupport.h"
 
@@ -32,12 +32,14 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void stalledDatabaseLeavesTheScreenAlive();
+    void kioskKeepsCodesTypedWhileItStarts();
 
 private:
     QString output();
     QStringList logged(const QString &what);
     bool waitForAnswers(int count);
     bool grabTitle(QImage &title, const QString &name);
+    bool waitForLookups(int count);
 
     E2e::Session m_x{{QSize(1024, 768),
                       StepTimeoutMs,
@@ -168,6 +170,68 @@ void TstSessionEndToEnd::stalledDatabaseLeavesTheScreenAlive()
         QVERIFY2(waitForAnswers(1 + int(typed.size())), qPrintable(output()));
         QCOMPARE(logged(QStringLiteral("lookup")), QStringList{m_codes.at(0)} + typed);
         QCOMPARE(logged(QStringLiteral("answer")), QStringList{m_codes.at(0)} + typed);
+        QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));
+    }
+    locker.close();
+    locker = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("e2e-locker"));
+}
+
+bool TstSessionEndToEnd::waitForLookups(int count)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (logged(QStringLiteral("lookup")).size() < count && waited.elapsed() < StepTimeoutMs)
+        QThread::msleep(100);
+    return logged(QStringLiteral("lookup")).size() >= count;
+}
+
+// The kiosk shows its window before the database is ready; codes typed on it meanwhile (here
+// while another program holds the database locked through the whole start-up) are looked up, in
+// order, once it is.
+void TstSessionEndToEnd::kioskKeepsCodesTypedWhileItStarts()
+{
+    E2e::stop(m_app);
+    m_output.clear();
+    m_x.writeConfig(m_x.path(), "[Database]\r\nProvider=MSAccess\r\nStatement Timeout=60\r\n"
+                                "[MSAccess]\r\nDatabase File=demo.sqlite\r\n"
+                                "[Kiosk]\r\nEnabled=1\r\nRetry Seconds=1\r\n");
+    QSqlDatabase locker =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-locker"));
+    locker.setDatabaseName(m_x.filePath(QStringLiteral("demo.sqlite")));
+    QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
+    {
+        QSqlQuery lock(locker);
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+        m_x.launch(m_app, QStringLiteral(RD_DISPLAY_BIN));
+        const QString id = m_x.waitForWindow(WindowTitle, 60000);
+        QVERIFY2(!id.isEmpty(), "the window did not appear");
+        m_window = m_x.windowGeometry(id);
+        QVERIFY(m_x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}));
+
+        const QStringList typed{m_codes.at(2), m_codes.at(1)};
+        for (const QString &code : typed)
+            QVERIFY(m_x.typeLine(code, 20));
+        // The window lives (its clock moves) and nothing is looked up while the start waits.
+        QImage before;
+        QVERIFY(grabTitle(before, QStringLiteral("starting")));
+        QElapsedTimer waited;
+        waited.start();
+        bool moved = false;
+        while (!moved && waited.elapsed() < StepTimeoutMs) {
+            QThread::msleep(300);
+            QImage after;
+            QVERIFY(grabTitle(after, QStringLiteral("starting")));
+            moved = E2e::differingPixels(before, after, QRect(QPoint(), before.size())) > 0;
+        }
+        QVERIFY2(moved, "the clock stood still while the database was locked");
+        QCOMPARE(logged(QStringLiteral("lookup")), QStringList());
+
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY2(waitForLookups(int(typed.size())), qPrintable(output()));
+        QVERIFY2(waitForAnswers(int(typed.size())), qPrintable(output()));
+        QCOMPARE(logged(QStringLiteral("lookup")), typed);
+        QCOMPARE(logged(QStringLiteral("answer")), typed);
         QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));
     }
     locker.close();
