@@ -37,9 +37,8 @@ private slots:
 private:
     QString output();
     QStringList logged(const QString &what);
-    bool waitForAnswers(int count);
+    bool waitForLogged(const QString &what, int count);
     bool grabTitle(QImage &title, const QString &name);
-    bool waitForLookups(int count);
 
     E2e::Session m_x{{QSize(1024, 768),
                       StepTimeoutMs,
@@ -119,21 +118,21 @@ bool TstSessionEndToEnd::grabTitle(QImage &title, const QString &name)
     return !title.isNull();
 }
 
-// Waits until the session has answered count codes.
-bool TstSessionEndToEnd::waitForAnswers(int count)
+// Waits until the session has logged count lines of one kind ("lookup", "answer").
+bool TstSessionEndToEnd::waitForLogged(const QString &what, int count)
 {
     QElapsedTimer waited;
     waited.start();
-    while (logged(QStringLiteral("answer")).size() < count && waited.elapsed() < StepTimeoutMs)
+    while (logged(what).size() < count && waited.elapsed() < StepTimeoutMs)
         QThread::msleep(100);
-    return logged(QStringLiteral("answer")).size() >= count;
+    return logged(what).size() >= count;
 }
 
 void TstSessionEndToEnd::stalledDatabaseLeavesTheScreenAlive()
 {
     // The screen is ready once a first code is answered.
     QVERIFY(m_x.typeLine(m_codes.at(0), 20));
-    QVERIFY2(waitForAnswers(1), qPrintable(output()));
+    QVERIFY2(waitForLogged(QStringLiteral("answer"), 1), qPrintable(output()));
 
     QSqlDatabase locker =
         QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-locker"));
@@ -167,7 +166,8 @@ void TstSessionEndToEnd::stalledDatabaseLeavesTheScreenAlive()
         QCOMPARE(logged(QStringLiteral("answer")).size(), 1);
 
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        QVERIFY2(waitForAnswers(1 + int(typed.size())), qPrintable(output()));
+        QVERIFY2(waitForLogged(QStringLiteral("answer"), 1 + int(typed.size())),
+                 qPrintable(output()));
         QCOMPARE(logged(QStringLiteral("lookup")), QStringList{m_codes.at(0)} + typed);
         QCOMPARE(logged(QStringLiteral("answer")), QStringList{m_codes.at(0)} + typed);
         QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));
@@ -175,15 +175,6 @@ void TstSessionEndToEnd::stalledDatabaseLeavesTheScreenAlive()
     locker.close();
     locker = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("e2e-locker"));
-}
-
-bool TstSessionEndToEnd::waitForLookups(int count)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (logged(QStringLiteral("lookup")).size() < count && waited.elapsed() < StepTimeoutMs)
-        QThread::msleep(100);
-    return logged(QStringLiteral("lookup")).size() >= count;
 }
 
 // The kiosk shows its window before the database is ready; codes typed on it meanwhile (here
@@ -228,8 +219,8 @@ void TstSessionEndToEnd::kioskKeepsCodesTypedWhileItStarts()
         QCOMPARE(logged(QStringLiteral("lookup")), QStringList());
 
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        QVERIFY2(waitForLookups(int(typed.size())), qPrintable(output()));
-        QVERIFY2(waitForAnswers(int(typed.size())), qPrintable(output()));
+        QVERIFY2(waitForLogged(QStringLiteral("lookup"), int(typed.size())), qPrintable(output()));
+        QVERIFY2(waitForLogged(QStringLiteral("answer"), int(typed.size())), qPrintable(output()));
         QCOMPARE(logged(QStringLiteral("lookup")), typed);
         QCOMPARE(logged(QStringLiteral("answer")), typed);
         QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));

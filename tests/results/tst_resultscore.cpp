@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,41 @@ bool allowLongStatements(const QString &dir)
     text.replace("[Database]\r\n", "[Database]\r\nStatement Timeout=60\r\n");
     return config.resize(0) && config.seek(0) && config.write(text) == text.size();
 }
+
+// Another program's write lock on the database, held from construction to destruction.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString &path)
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
+        database.setDatabaseName(path);
+        if (!database.open()) {
+            m_error = database.lastError().text();
+            return;
+        }
+        m_query.emplace(database);
+        m_held = m_query->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        if (!m_held)
+            m_error = m_query->lastError().text();
+    }
+    ~ExclusiveLock()
+    {
+        if (m_held)
+            m_query->exec(QStringLiteral("ROLLBACK"));
+        m_query.reset();
+        QSqlDatabase::database(Name, false).close();
+        QSqlDatabase::removeDatabase(Name);
+    }
+    bool isHeld() const { return m_held; }
+    QString error() const { return m_error; }
+
+private:
+    static inline const QString Name = QStringLiteral("locker");
+    std::optional<QSqlQuery> m_query;
+    bool m_held = false;
+    QString m_error;
+};
 
 const QChar Enter = CodeEntry::CarriageReturn;
 
@@ -587,12 +623,8 @@ void TestResultsCore::stalledLookupLeavesTheCallerFree()
     worker.open();
     QVERIFY(opened.wait(30000));
 
-    QSqlDatabase locker =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-    locker.setDatabaseName(m_sample->school.databasePath());
-    QVERIFY(locker.open());
-    QSqlQuery lock(locker);
-    QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+    auto lock = std::make_unique<ExclusiveLock>(m_sample->school.databasePath());
+    QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
 
     QStringList answered;
     connect(&worker, &SessionWorker::lookedUp, this,
@@ -608,12 +640,8 @@ void TestResultsCore::stalledLookupLeavesTheCallerFree()
     QCOMPARE(worker.pending(), 2);
     QCOMPARE(answered, QStringList());
 
-    QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+    lock.reset();
     QTRY_COMPARE(answered, (QStringList{"23456", "67890"}));
-    lock = QSqlQuery();
-    locker.close();
-    locker = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
 }
 
 // A call that runs past its bound (here made short, with the database held locked far longer)
@@ -630,12 +658,8 @@ void TestResultsCore::hungCallsAreGivenUpOn()
     QVERIFY(opened.wait(30000));
     QVERIFY(opened.at(0).at(0).value<SessionStart>().isConnected());
 
-    QSqlDatabase locker =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
-    locker.setDatabaseName(m_sample->school.databasePath());
-    QVERIFY(locker.open());
-    QSqlQuery lock(locker);
-    QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+    auto lock = std::make_unique<ExclusiveLock>(m_sample->school.databasePath());
+    QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
 
     QList<LookupOutcome> answers;
     connect(&worker, &SessionWorker::lookedUp, this,
@@ -653,7 +677,7 @@ void TestResultsCore::hungCallsAreGivenUpOn()
     QCOMPARE(SessionWorker::hungThreads(), SessionWorker::MaxHungThreads);
     QVERIFY(worker.isIdle());
 
-    QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+    lock.reset();
     QTRY_COMPARE_WITH_TIMEOUT(SessionWorker::hungThreads(), 0, 30000);
     worker.lookUp(QStringLiteral("12345"));
     QTRY_COMPARE_WITH_TIMEOUT(answers.size(), codes + 1, 30000);
@@ -663,10 +687,6 @@ void TestResultsCore::hungCallsAreGivenUpOn()
     // Nothing came late from the threads given up on.
     QTest::qWait(500);
     QCOMPARE(answers.size(), codes + 1);
-    lock = QSqlQuery();
-    locker.close();
-    locker = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("locker"));
 }
 
 // ---------------------------------------------------------------------------------------------
