@@ -5,14 +5,13 @@
 #include "data/statements.h"
 #include "demodatabase.h"
 #include "doctor/databasedoctor.h"
-#include "results/resultssession.h"
 #include "openfailure.h"
 #include "resultlines.h"
+#include "results/resultssession.h"
 #include "results/studentlookup.h"
 #include "results/termpager.h"
 #include "schoolfixture.h"
 #include "tdsstandin.h"
-
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +42,13 @@ QList<QStringList> allPages(TermPager &pager, const StudentSummary &student)
             break;
     }
     return pages;
+}
+
+// SysMParam (2, 2) as the screen reads it; empty when there is no row.
+QString readCodeLength(DbQuery &param)
+{
+    const QList<DbRow> rows = param.select({2, 2});
+    return rows.isEmpty() ? QString() : rows.first().text(QStringLiteral("ParamValue"));
 }
 
 QStringList doctorLines(const QString &dir, const QString &code, DatabaseDoctor::Status status)
@@ -260,8 +266,7 @@ void TestSqlServerPath::verifyServerAnswers()
     m_server->configure(again);
     QCOMPARE(openFailure(again), QString());
     DbQuery read(&again, &Statements::readParam);
-    read.open({2, 2});
-    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+    QCOMPARE(readCodeLength(read), QStringLiteral("5"));
 }
 
 // The cues other tests build on: a drop fails the statement it meets, once.
@@ -271,10 +276,9 @@ void TestSqlServerPath::droppedConnection()
     m_server->configure(connection);
     QCOMPARE(openFailure(connection), QString());
     DbQuery param(&connection, &Statements::readParam);
-    param.open({2, 2});
-    QCOMPARE(param.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+    QCOMPARE(readCodeLength(param), QStringLiteral("5"));
     m_server->setCue(TdsStandIn::Cue::Drop);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, param.open({2, 2}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, param.select({2, 2}));
     QCOMPARE(m_server->cueText(), QString());
 
     verifyServerAnswers();
@@ -297,8 +301,7 @@ void TestSqlServerPath::droppedConnectionLookupRunsAgain()
         school->runLookup([&] {
             ++attempts;
             DbQuery param(school->connection(), &Statements::readParam);
-            param.open({2, 2});
-            value = param.fieldAsString(QStringLiteral("ParamValue"));
+            value = readCodeLength(param);
         });
     } catch (const DatabaseError &error) {
         failure = error.message();
@@ -332,7 +335,7 @@ void TestSqlServerPath::stalledStatementTimesOut()
     QString failure;
     DatabaseError::Kind kind = DatabaseError::Kind::Failed;
     try {
-        param.open({2, 2});
+        param.select({2, 2});
     } catch (const DatabaseError &error) {
         failure = error.message();
         kind = error.kind();
@@ -368,9 +371,9 @@ void TestSqlServerPath::parameterWrite()
     QVERIFY(set.exec());
 
     DbQuery read(m_sqlServer->connection(), &Statements::editParam);
-    read.open({2, 1});
-    QCOMPARE(read.recordCount(), 1);
-    const QVariant oldValue = read.field(QStringLiteral("ParamValue"));
+    const QList<DbRow> rows = read.select({2, 1});
+    QCOMPARE(rows.size(), 1);
+    const QVariant oldValue = rows.first().value(QStringLiteral("ParamValue"));
     QCOMPARE(oldValue.isNull(), before.isNull());
     DbQuery update(m_sqlServer->connection(), &Statements::updateParam);
     update.execute({after, 2, 1, oldValue, oldValue.isNull() ? 1 : 0});
@@ -398,7 +401,7 @@ QString readParamFailure(DbConnection &connection)
 {
     try {
         DbQuery param(&connection, &Statements::readParam);
-        param.open({2, 2});
+        param.select({2, 2});
     } catch (const DatabaseError &error) {
         return error.message();
     }
@@ -450,8 +453,7 @@ void TestSqlServerPath::everyWaitIsBounded_data()
         << TdsStandIn::Cue::Stall << QString() << Call::Session << timedOut
         << login + 2 * statement;
     QTest::newRow("doctor: stalled right after the login")
-        << TdsStandIn::Cue::Stall << QString() << Call::Doctor << timedOut
-        << login + 2 * statement;
+        << TdsStandIn::Cue::Stall << QString() << Call::Doctor << timedOut << login + 2 * statement;
     QTest::newRow("doctor: stalled table")
         << TdsStandIn::Cue::StallTable << QStringLiteral("VRegPP1") << Call::Doctor << timedOut
         << login + 2 * statement;
@@ -509,7 +511,7 @@ void TestSqlServerPath::everyWaitIsBounded()
                 try {
                     school.runLookup([&] {
                         DbQuery param(school.connection(), &Statements::readParam);
-                        param.open({2, 2});
+                        param.select({2, 2});
                     });
                 } catch (const DatabaseError &error) {
                     failure = error.message();
