@@ -1,9 +1,9 @@
 #include "app/consoleoutput.h"
 #include "app/displayoptions.h"
 #include "app/graphicalsession.h"
-#include "app/kioskscale.h"
 #include "app/resultsapplication.h"
 #include "app/startup.h"
+#include "display/kioskscale.h"
 
 #include <cstdio>
 #include <optional>

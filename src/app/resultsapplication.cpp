@@ -1,7 +1,6 @@
 #include "app/resultsapplication.h"
 
 #include "data/applicationtitle.h"
-#include "data/apperror.h"
 #include "data/errorguard.h"
 #include "data/thaitranslation.h"
 
@@ -11,10 +10,11 @@
 ResultsApplication::ResultsApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("results-display"));
+    setApplicationName(ApplicationName);
     // The screen is Thai whatever the system's language, Qt's own buttons and file browser too.
     ThaiTranslation::install(*this);
-    ErrorGuard::setReporter([this](std::exception_ptr error) { showError(messageOf(error)); });
+    ErrorGuard::setReporter(
+        [this](std::exception_ptr error) { showError(ErrorGuard::messageOf(error)); });
 }
 
 ResultsApplication::~ResultsApplication()
@@ -54,20 +54,7 @@ void ResultsApplication::showError(const QString &message)
 
 void ResultsApplication::showCurrentError()
 {
-    showError(messageOf(std::current_exception()));
-}
-
-QString ResultsApplication::messageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &appError) {
-        return appError.message();
-    } catch (const std::exception &other) {
-        return QString::fromLocal8Bit(other.what());
-    } catch (...) {
-        return {};
-    }
+    showError(ErrorGuard::messageOf(std::current_exception()));
 }
 
 void ResultsApplication::requestTerminate()

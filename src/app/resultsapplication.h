@@ -38,8 +38,6 @@ public:
     bool terminateRequested() const { return m_terminateRequested; }
     int run();
 
-    static QString messageOf(std::exception_ptr error);
-
 private:
     ErrorPresenter m_presenter;
     bool m_terminateRequested = false;

@@ -3,75 +3,46 @@
 #include "data/apperror.h"
 #include "data/dbconnection.h"
 
-#include <QCoreApplication>
 #include <QSqlError>
 
-DbQuery::DbQuery(DbConnection *connection, StatementText statement, QObject *parent)
-    : QObject(parent)
-    , m_connection(connection)
+DbQuery::DbQuery(DbConnection *connection, StatementText statement)
+    : m_connection(connection)
     , m_statement(statement)
 {
-    connect(m_connection, &DbConnection::closing, this, &DbQuery::releaseStatement);
+    // The prepared statement goes before the connection it belongs to closes.
+    m_closing = QObject::connect(
+        m_connection, &DbConnection::closing, m_connection, [this] { releaseStatement(); },
+        Qt::DirectConnection);
 }
 
-DbQuery::~DbQuery() = default;
+DbQuery::~DbQuery()
+{
+    QObject::disconnect(m_closing);
+}
 
 QString DbQuery::sql() const
 {
     return m_statement(m_connection->dialect());
 }
 
-void DbQuery::setParam(int index, const QVariant &value)
+QList<DbRow> DbQuery::select(const QVariantList &values)
 {
-    if (index >= m_params.size())
-        m_params.resize(index + 1);
-    m_params[index] = value;
-}
-
-void DbQuery::open()
-{
-    close();
-    QSqlQuery &query = bound();
+    m_columns = QSqlRecord();
+    QSqlQuery &query = bound(values);
     QSqlRecord columns;
-    QList<QVariantList> rows;
+    QList<DbRow> rows;
     run(query, [&] {
         columns = query.record();
-        const int columnCount = columns.count();
-        while (query.next()) {
-            QVariantList row;
-            row.reserve(columnCount);
-            for (int c = 0; c < columnCount; ++c)
-                row.append(query.value(c));
-            rows.append(std::move(row));
-        }
+        rows = DbRow::fetchAll(query);
     });
     m_columns = std::move(columns);
-    m_rows = std::move(rows);
-    m_row = 0;
-    m_active = true;
-}
-
-void DbQuery::open(const QVariantList &values)
-{
-    setParams(values);
-    open();
+    return rows;
 }
 
 void DbQuery::execute(const QVariantList &values)
 {
-    setParams(values);
-    execute();
-}
-
-void DbQuery::setParams(const QVariantList &values)
-{
-    m_params = values;
-}
-
-void DbQuery::execute()
-{
-    close();
-    QSqlQuery &query = bound();
+    m_columns = QSqlRecord();
+    QSqlQuery &query = bound(values);
     run(query, [] {});
 }
 
@@ -98,31 +69,15 @@ void DbQuery::run(QSqlQuery &query, const std::function<void()> &fetch)
     query.finish();
 }
 
-QSqlQuery &DbQuery::bound()
+QSqlQuery &DbQuery::bound(const QVariantList &values)
 {
     if (!m_connection->isConnected())
         throw DatabaseError(QStringLiteral("ไม่ได้เชื่อมต่อฐานข้อมูล"),
                             DatabaseError::Kind::ConnectionLost);
     prepare();
-    for (int i = 0; i < m_params.size(); ++i)
-        m_prepared->bindValue(i, m_params.at(i));
+    for (int i = 0; i < values.size(); ++i)
+        m_prepared->bindValue(i, values.at(i));
     return *m_prepared;
-}
-
-void DbQuery::close()
-{
-    if (!m_active)
-        return;
-    m_active = false;
-    m_columns = QSqlRecord();
-    m_rows.clear();
-    m_row = 0;
-}
-
-void DbQuery::next()
-{
-    if (!eof())
-        ++m_row;
 }
 
 void DbQuery::prepare()
@@ -143,49 +98,6 @@ void DbQuery::prepare()
 
 void DbQuery::releaseStatement()
 {
-    close();
+    m_columns = QSqlRecord();
     m_prepared.reset();
-}
-
-QVariant DbQuery::field(const QString &name) const
-{
-    const int column = m_columns.indexOf(name);
-    if (column < 0)
-        throw DatabaseError(
-            QCoreApplication::translate("DbQuery", "Field '%1' not found").arg(name));
-    return eof() ? QVariant() : m_rows.at(m_row).at(column);
-}
-
-QString DbQuery::fieldAsString(const QString &name) const
-{
-    return valueText(field(name));
-}
-
-int DbQuery::fieldAsInteger(const QString &name) const
-{
-    return toInteger(field(name));
-}
-
-int DbQuery::toInteger(const QVariant &value)
-{
-    if (value.isNull())
-        return 0;
-    bool ok = false;
-    const bool isText =
-        value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
-    const int number = isText ? value.toString().trimmed().toInt(&ok) : value.toInt(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(valueText(value)));
-    return number;
-}
-
-QString DbQuery::valueText(const QVariant &value)
-{
-    if (value.isNull())
-        return QString();
-    // The database's own text of a floating-point value has 15 significant digits, so 0.1 + 0.2
-    // shows as 0.3; toString() gives the shortest round-trip form, 0.30000000000000004.
-    if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', 15);
-    return value.toString();
 }

@@ -1,5 +1,7 @@
 #include "data/errorguard.h"
 
+#include "data/apperror.h"
+
 namespace {
 
 ErrorGuard::Reporter &installedReporter()
@@ -23,4 +25,17 @@ bool ErrorGuard::hasReporter()
 void ErrorGuard::report(std::exception_ptr error)
 {
     installedReporter()(std::move(error));
+}
+
+QString ErrorGuard::messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError &appError) {
+        return appError.message();
+    } catch (const std::exception &other) {
+        return QString::fromLocal8Bit(other.what());
+    } catch (...) {
+        return {};
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 #include <functional>
 
@@ -15,6 +17,8 @@ public:
     static void setReporter(Reporter reporter);
     static bool hasReporter();
     static void report(std::exception_ptr error);
+    // The message an error carries, as the error box shows it.
+    static QString messageOf(std::exception_ptr error);
 
     template <typename Handler> static void run(Handler &&handler)
     {

@@ -1,7 +1,6 @@
 #include "data/schooldatabase.h"
 
 #include "data/dbconnection.h"
-#include "data/dbquery.h"
 #include "data/readtransaction.h"
 
 #include <QDir>
@@ -22,8 +21,8 @@ QString termStartKey(int year, const QString &termDate)
 SchoolDatabase::SchoolDatabase(QObject *parent)
     : QObject(parent)
     , m_connection(new DbConnection(this))
-    , m_querySchool(new DbQuery(m_connection, &Statements::school, this))
-    , m_queryParam(new DbQuery(m_connection, &Statements::readParam, this))
+    , m_querySchool(m_connection, &Statements::school)
+    , m_queryParam(m_connection, &Statements::readParam)
     , m_today([] { return QDate::currentDate(); })
 {
     setObjectName(QStringLiteral("SchoolDatabase"));
@@ -99,30 +98,28 @@ void SchoolDatabase::applyConnectionSettings()
 
 QString SchoolDatabase::readParam(int paramId, int paramIndex)
 {
-    QString result;
     try {
-        m_queryParam->open({paramId, paramIndex});
-        if (!m_queryParam->isEmpty())
-            result = m_queryParam->fieldAsString(QStringLiteral("ParamValue"));
-        m_queryParam->close();
+        const QList<DbRow> rows = m_queryParam.select({paramId, paramIndex});
+        if (!rows.isEmpty())
+            return rows.first().text(QStringLiteral("ParamValue"));
     } catch (...) {
         // Parameters have defaults; an unreadable one is no error.
     }
-    return result;
+    return {};
 }
 
 void SchoolDatabase::loadSchoolInfo()
 {
     m_schoolLoaded = false;
     const QDate today = m_today();
-    if (!m_querySchool->isActive())
-        m_querySchool->open();
-    m_term1Date = m_querySchool->fieldAsString(QStringLiteral("Term1Date"));
-    m_term2Date = m_querySchool->fieldAsString(QStringLiteral("Term2Date"));
+    const QList<DbRow> rows = m_querySchool.select();
+    // No school record reads as empty texts; a missing column still fails.
+    const DbRow school = rows.isEmpty() ? DbRow(m_querySchool.columns()) : rows.first();
+    m_term1Date = school.text(QStringLiteral("Term1Date"));
+    m_term2Date = school.text(QStringLiteral("Term2Date"));
     m_currentYear = academicYear(today, m_term1Date, m_term2Date);
     m_yearDate = today;
-    m_schoolName = m_querySchool->fieldAsString(QStringLiteral("SchoolName"));
-    m_querySchool->close();
+    m_schoolName = school.text(QStringLiteral("SchoolName"));
     m_schoolLoaded = true;
     emit schoolInfoLoaded();
 }

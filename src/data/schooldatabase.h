@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/dbquery.h"
 #include "data/displaysettings.h"
 
 #include <QDate>
@@ -9,7 +10,6 @@
 #include <functional>
 
 class DbConnection;
-class DbQuery;
 
 // The school database: owns the one connection, reads Config.ini, the system parameters and the
 // school record. It knows no widgets; what happens when the database cannot be opened is
@@ -59,7 +59,6 @@ public:
     const DisplaySettings &settings() const { return m_settings; }
 
     DbConnection *connection() const { return m_connection; }
-    DbQuery *schoolQuery() const { return m_querySchool; }
 
     // Joins a folder and a name with the platform's separator.
     static QString joinPath(const QString &dir, const QString &name);
@@ -78,8 +77,8 @@ private:
     bool openConnection(QString &failure);
 
     DbConnection *m_connection;
-    DbQuery *m_querySchool;
-    DbQuery *m_queryParam;
+    DbQuery m_querySchool;
+    DbQuery m_queryParam;
     RecoveryHandler m_recover;
     Clock m_today;
 

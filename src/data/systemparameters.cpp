@@ -12,14 +12,13 @@ void writeParam(DbConnection *connection, int paramIndex, int value)
     DbQuery current(connection, &Statements::editParam);
     DbQuery update(connection, &Statements::updateParam);
     const int paramId = SystemParameters::ParamId;
-    current.open({paramId, paramIndex});
-    if (!current.isEmpty()) {
-        const QVariant oldValue = current.field(QStringLiteral("ParamValue"));
-        // Plain decimal digits, whatever digits the editors showed.
-        update.execute(
-            {QString::number(value), paramId, paramIndex, oldValue, oldValue.isNull() ? 1 : 0});
-    }
-    current.close();
+    const QList<DbRow> rows = current.select({paramId, paramIndex});
+    if (rows.isEmpty())
+        return;
+    const QVariant oldValue = rows.first().value(QStringLiteral("ParamValue"));
+    // Plain decimal digits, whatever digits the editors showed.
+    update.execute(
+        {QString::number(value), paramId, paramIndex, oldValue, oldValue.isNull() ? 1 : 0});
 }
 
 } // namespace

@@ -127,11 +127,11 @@ QString withoutPassword(const DbConnection &connection, const QString &text)
     return message.trimmed();
 }
 
-QStringList missingColumns(const DbQuery &query, const QStringList &columns)
+QStringList missingColumns(const QSqlRecord &record, const QStringList &columns)
 {
     QStringList missing;
     for (const QString &column : columns)
-        if (query.columns().indexOf(column) < 0)
+        if (record.indexOf(column) < 0)
             missing << column;
     return missing;
 }
@@ -156,13 +156,13 @@ Line statementLine(DbConnection *connection, const StatementCheck &check)
         check.onFailure.isEmpty() ? QString() : QStringLiteral(" — ") + check.onFailure;
     DbQuery query(connection, check.statement);
     try {
-        query.open(check.params);
+        query.select(check.params);
     } catch (const std::exception &error) {
         return {id, failure,
                 head + QStringLiteral("ใช้ไม่ได้: ") +
                     withoutPassword(*connection, QString::fromUtf8(error.what())) + consequence};
     }
-    const QStringList missing = missingColumns(query, check.columns);
+    const QStringList missing = missingColumns(query.columns(), check.columns);
     if (!missing.isEmpty())
         return {id, failure,
                 head + QStringLiteral("ไม่มีคอลัมน์ ") + missing.join(QStringLiteral(", ")) +
@@ -402,27 +402,27 @@ void DatabaseDoctor::checkSchool()
 {
     if (failed(QStringLiteral("statement:school")))
         return;
-    DbQuery school(connection(), &Statements::school);
-    school.open();
-    const int rows = school.recordCount();
-    if (rows == 0) {
+    DbQuery query(connection(), &Statements::school);
+    const QList<DbRow> rows = query.select();
+    if (rows.isEmpty()) {
         add(QStringLiteral("school"), Status::Fails,
             QStringLiteral("ComMSchool ไม่มีแถว: จอแสดงผลจะไม่มีชื่อโรงเรียน "
                            "และไม่มีวันเปิดภาคเรียนที่ใช้คิดปีการศึกษา"));
         return;
     }
-    const QString name = school.fieldAsString(QStringLiteral("SchoolName"));
-    const QString which = rows == 1
-                              ? QStringLiteral("ComMSchool มี 1 แถว")
-                              : QStringLiteral("ComMSchool มี %1 แถว จอแสดงผลใช้แถวแรก").arg(rows);
+    const DbRow &school = rows.first();
+    const QString name = school.text(QStringLiteral("SchoolName"));
+    const QString which =
+        rows.size() == 1 ? QStringLiteral("ComMSchool มี 1 แถว")
+                         : QStringLiteral("ComMSchool มี %1 แถว จอแสดงผลใช้แถวแรก").arg(rows.size());
     if (name.trimmed().isEmpty())
         add(QStringLiteral("school"), Status::Fails,
             which + QStringLiteral(" แต่ไม่มีชื่อโรงเรียน (SchooPrefix + SchoolName ว่าง)"));
     else
-        add(QStringLiteral("school"), rows == 1 ? Status::Holds : Status::Note,
+        add(QStringLiteral("school"), rows.size() == 1 ? Status::Holds : Status::Note,
             which + QStringLiteral(": ") + name);
-    checkSchoolDates(school.fieldAsString(QStringLiteral("Term1Date")),
-                     school.fieldAsString(QStringLiteral("Term2Date")));
+    checkSchoolDates(school.text(QStringLiteral("Term1Date")),
+                     school.text(QStringLiteral("Term2Date")));
 }
 
 void DatabaseDoctor::checkSchoolDates(const QString &term1Date, const QString &term2Date)
@@ -460,15 +460,16 @@ void DatabaseDoctor::checkClassRooms(int academicYear)
 {
     const QString id = QStringLiteral("classroom");
     DbQuery count(connection(), &Statements::classRoomCount);
+    QList<DbRow> rows;
     try {
-        count.open({academicYear});
+        rows = count.select({academicYear});
     } catch (const std::exception &error) {
         add(id, Status::Fails,
             QStringLiteral("นับนักเรียนใน RegTClassRoom ไม่ได้: ") +
                 driverText(QString::fromUtf8(error.what())));
         return;
     }
-    const int students = count.isEmpty() ? 0 : count.rows().constFirst().value(0).toInt();
+    const int students = rows.isEmpty() ? 0 : rows.first().at(0).toInt();
     if (students > 0)
         add(id, Status::Holds,
             QStringLiteral("นักเรียนที่มีห้องเรียนในปีการศึกษา %1 (RegTClassRoom): %2 คน")
@@ -492,14 +493,14 @@ int DatabaseDoctor::checkParam(int paramIndex, const QString &what, int defaultV
     DbQuery param(connection(), &Statements::readParam);
     QString text;
     try {
-        param.open({paramId, paramIndex});
-        if (param.isEmpty()) {
+        const QList<DbRow> rows = param.select({paramId, paramIndex});
+        if (rows.isEmpty()) {
             add(id, Status::Note,
                 head + QStringLiteral(": ไม่มีแถวนี้") + fallback +
                     QStringLiteral(" และหน้าตั้งค่าบันทึกค่านี้ไม่ได้"));
             return defaultValue;
         }
-        text = param.fieldAsString(QStringLiteral("ParamValue"));
+        text = rows.first().text(QStringLiteral("ParamValue"));
     } catch (const std::exception &) {
         add(id, Status::Note, head + QStringLiteral(": อ่านไม่ได้") + fallback);
         return defaultValue;

@@ -8,7 +8,6 @@
 #include <memory>
 
 class DbConnection;
-class DbQuery;
 struct LookupOutcome;
 class ResultsSession;
 class SchoolDatabase;

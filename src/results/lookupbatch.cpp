@@ -105,11 +105,11 @@ DatabaseError::Kind failureKind(const std::exception_ptr &failure)
 // What came back: the result sets read before the batch ended, and why it ended early.
 struct LookupBatch::Reply
 {
-    std::vector<ResultSet> sets;
+    std::vector<QList<DbRow>> sets;
     std::exception_ptr failure;
 
     bool has(std::size_t set) const { return set < sets.size(); }
-    const ResultSet &at(std::size_t set) const { return sets.at(set); }
+    const QList<DbRow> &at(std::size_t set) const { return sets.at(set); }
 };
 
 LookupBatch::LookupBatch(DbConnection *connection)
@@ -262,18 +262,10 @@ LookupBatch::Reply LookupBatch::run(const QVariantList &values, const QString &d
 
 bool LookupBatch::readSet(QSqlQuery &query, Reply &reply)
 {
-    ResultSet set;
-    set.columns = query.record();
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(set.columns.count());
-        for (int c = 0; c < set.columns.count(); ++c)
-            row.append(query.value(c));
-        set.rows.append(std::move(row));
-    }
+    QList<DbRow> rows = DbRow::fetchAll(query);
     if (query.lastError().isValid())
         return false;
-    reply.sets.push_back(std::move(set));
+    reply.sets.push_back(std::move(rows));
     return true;
 }
 
@@ -283,14 +275,13 @@ LookupBatch::Result LookupBatch::resultOf(Reply &reply, const TermPager::Mark &p
     result.pager = pager;
     if (!reply.has(Person))
         std::rethrow_exception(reply.failure);
-    result.summary = StudentLookup::summaryOf(reply.at(Person).columns, reply.at(Person).rows);
+    result.summary = StudentLookup::summaryOf(reply.at(Person));
     if (!result.summary)
         return result;
     try {
         if (!reply.has(Averages))
             std::rethrow_exception(reply.failure);
-        StudentLookup::setAverages(*result.summary, reply.at(Averages).columns,
-                                   reply.at(Averages).rows);
+        StudentLookup::setAverages(*result.summary, reply.at(Averages));
     } catch (...) {
         result.summary->failure = std::current_exception();
         return result;
@@ -311,7 +302,7 @@ void LookupBatch::readPage(Reply &reply, Result &result, const TermPager::Mark &
         try {
             if (!reply.has(Terms))
                 std::rethrow_exception(reply.failure);
-            pager.list = TermPager::termsOf(reply.at(Terms).columns, reply.at(Terms).rows);
+            pager.list = TermPager::termsOf(reply.at(Terms));
         } catch (...) {
             page.failure = std::current_exception();
             return;
@@ -336,14 +327,12 @@ bool LookupBatch::readSlot(Reply &reply, TermPage &page, TermPager::Mark &pager,
     try {
         if (!reply.has(transcript))
             std::rethrow_exception(reply.failure);
-        shown.subjects =
-            TermPager::subjectsOf(reply.at(transcript).columns, reply.at(transcript).rows);
+        shown.subjects = TermPager::subjectsOf(reply.at(transcript));
         if (!shown.subjects.isEmpty()) {
             shown.caption = TermPager::captionOf(term);
             if (!reply.has(transcript + 1))
                 std::rethrow_exception(reply.failure);
-            TermPager::setTotals(shown, reply.at(transcript + 1).columns,
-                                 reply.at(transcript + 1).rows);
+            TermPager::setTotals(shown, reply.at(transcript + 1));
         }
     } catch (...) {
         page.failure = std::current_exception();

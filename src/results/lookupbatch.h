@@ -51,11 +51,6 @@ public:
     static QString batchText();
 
 private:
-    struct ResultSet
-    {
-        QSqlRecord columns;
-        QList<QVariantList> rows;
-    };
     struct Reply;
 
     static QString parameterDeclarations(const QVariantList &values);

@@ -1,16 +1,14 @@
 #pragma once
 
+#include "data/dbquery.h"
 #include "results/resultvalues.h"
 
 #include <QList>
-#include <QSqlRecord>
 #include <QString>
-#include <QVariant>
 
 #include <optional>
 
 class DbConnection;
-class DbQuery;
 
 // Finds a student by code among the students with a class room in an academic year, with the
 // averages of the student's current curriculum. Throws DatabaseError when a statement fails.
@@ -18,7 +16,6 @@ class StudentLookup
 {
 public:
     explicit StudentLookup(DbConnection *connection);
-    ~StudentLookup();
     StudentLookup(const StudentLookup &) = delete;
     StudentLookup &operator=(const StudentLookup &) = delete;
 
@@ -26,17 +23,12 @@ public:
 
     // The header from the rows of the person statement and of the averages, however they were
     // read: the first row decides.
-    static std::optional<StudentSummary> summaryOf(const QSqlRecord &columns,
-                                                   const QList<QVariantList> &rows);
-    static void setAverages(StudentSummary &summary,
-                            const QSqlRecord &columns,
-                            const QList<QVariantList> &rows);
-    // A column of a row by name; a missing column throws DatabaseError.
-    static QVariant field(const QSqlRecord &columns, const QVariantList &row, const QString &name);
+    static std::optional<StudentSummary> summaryOf(const QList<DbRow> &rows);
+    static void setAverages(StudentSummary &summary, const QList<DbRow> &rows);
 
 private:
     void readAverages(StudentSummary &summary);
 
-    DbQuery *m_person;
-    DbQuery *m_averages;
+    DbQuery m_person;
+    DbQuery m_averages;
 };

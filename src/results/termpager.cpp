@@ -1,8 +1,5 @@
 #include "results/termpager.h"
 
-#include "data/dbquery.h"
-#include "results/studentlookup.h"
-
 #include <array>
 
 namespace {
@@ -20,25 +17,18 @@ QString termCaption(int termId)
 }
 
 // A missing column leaves its grid column empty.
-QString cellText(const QVariantList &row, int column)
+QString cellText(const DbRow &row, int column)
 {
-    return column < 0 ? QString() : DbQuery::valueText(row.at(column));
+    return column < 0 ? QString() : DbRow::textOf(row.at(column));
 }
 
 } // namespace
 
 TermPager::TermPager(DbConnection *connection)
-    : m_terms(new DbQuery(connection, &Statements::termList))
-    , m_transcript(new DbQuery(connection, &Statements::transcript))
-    , m_totals(new DbQuery(connection, &Statements::termTotals))
+    : m_terms(connection, &Statements::termList)
+    , m_transcript(connection, &Statements::transcript)
+    , m_totals(connection, &Statements::termTotals)
 {}
-
-TermPager::~TermPager()
-{
-    delete m_terms;
-    delete m_transcript;
-    delete m_totals;
-}
 
 TermPage TermPager::next(int personId, int curriculumId)
 {
@@ -78,19 +68,15 @@ bool TermPager::readNext(int personId, TermPage &page, std::size_t slot)
 
 QList<TermPager::Term> TermPager::loadTerms(int curriculumId, int personId)
 {
-    m_terms->open({curriculumId, personId});
-    const QList<Term> terms = termsOf(m_terms->columns(), m_terms->rows());
-    m_terms->close();
-    return terms;
+    return termsOf(m_terms.select({curriculumId, personId}));
 }
 
-QList<TermPager::Term> TermPager::termsOf(const QSqlRecord &columns,
-                                          const QList<QVariantList> &rows)
+QList<TermPager::Term> TermPager::termsOf(const QList<DbRow> &rows)
 {
     QList<Term> terms;
-    for (const QVariantList &row : rows)
-        terms.append({StudentLookup::field(columns, row, QStringLiteral("AcademicYear")),
-                      StudentLookup::field(columns, row, QStringLiteral("TermID"))});
+    for (const DbRow &row : rows)
+        terms.append(
+            {row.value(QStringLiteral("AcademicYear")), row.value(QStringLiteral("TermID"))});
     return terms;
 }
 
@@ -109,18 +95,19 @@ TermSlot TermPager::readTerm(int personId, const Term &term, std::exception_ptr 
 
 void TermPager::readSubjects(int personId, const Term &term, TermSlot &slot)
 {
-    m_transcript->open({personId, term.academicYear, term.termId});
-    slot.subjects = subjectsOf(m_transcript->columns(), m_transcript->rows());
-    m_transcript->close();
+    slot.subjects = subjectsOf(m_transcript.select({personId, term.academicYear, term.termId}));
 }
 
-QList<SubjectRow> TermPager::subjectsOf(const QSqlRecord &columns, const QList<QVariantList> &rows)
+QList<SubjectRow> TermPager::subjectsOf(const QList<DbRow> &rows)
 {
+    if (rows.isEmpty())
+        return {};
+    const QSqlRecord &columns = rows.first().columns();
     std::array<int, std::size(Statements::TranscriptColumns)> at{};
     for (std::size_t i = 0; i < at.size(); ++i)
         at[i] = columns.indexOf(QLatin1String(Statements::TranscriptColumns[i]));
     QList<SubjectRow> subjects;
-    for (const QVariantList &row : rows)
+    for (const DbRow &row : rows)
         subjects.append({cellText(row, at[0]), cellText(row, at[1]), cellText(row, at[2]),
                          cellText(row, at[3])});
     return subjects;
@@ -129,28 +116,22 @@ QList<SubjectRow> TermPager::subjectsOf(const QSqlRecord &columns, const QList<Q
 QString TermPager::captionOf(const Term &term)
 {
     // The totals are read by the year as a number: a year that is none leaves no caption.
-    [[maybe_unused]] const int year = DbQuery::toInteger(term.academicYear);
-    return QStringLiteral("ปีการศึกษา ") + DbQuery::valueText(term.academicYear) +
-           QStringLiteral("   ") + termCaption(DbQuery::toInteger(term.termId));
+    [[maybe_unused]] const int year = DbRow::integerOf(term.academicYear);
+    return QStringLiteral("ปีการศึกษา ") + DbRow::textOf(term.academicYear) + QStringLiteral("   ") +
+           termCaption(DbRow::integerOf(term.termId));
 }
 
 void TermPager::readTotals(int personId, const Term &term, TermSlot &slot)
 {
     slot.caption = captionOf(term);
-    m_totals->open(
-        {personId, DbQuery::toInteger(term.academicYear), DbQuery::toInteger(term.termId)});
-    setTotals(slot, m_totals->columns(), m_totals->rows());
-    m_totals->close();
+    setTotals(slot, m_totals.select({personId, DbRow::integerOf(term.academicYear),
+                                     DbRow::integerOf(term.termId)}));
 }
 
-void TermPager::setTotals(TermSlot &slot,
-                          const QSqlRecord &columns,
-                          const QList<QVariantList> &rows)
+void TermPager::setTotals(TermSlot &slot, const QList<DbRow> &rows)
 {
     if (rows.isEmpty())
         return;
-    slot.credits = DbQuery::valueText(
-        StudentLookup::field(columns, rows.first(), QStringLiteral("CreditAll")));
-    slot.average =
-        DbQuery::valueText(StudentLookup::field(columns, rows.first(), QStringLiteral("GPA")));
+    slot.credits = rows.first().text(QStringLiteral("CreditAll"));
+    slot.average = rows.first().text(QStringLiteral("GPA"));
 }

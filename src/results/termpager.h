@@ -1,13 +1,12 @@
 #pragma once
 
+#include "data/dbquery.h"
 #include "results/resultvalues.h"
 
 #include <QList>
-#include <QSqlRecord>
 #include <QVariant>
 
 class DbConnection;
-class DbQuery;
 
 // The terms of the current student's curriculum, two to a page. The first page of a student
 // comes when another student was shown before; the same student again gets the next page; after
@@ -23,7 +22,6 @@ public:
     };
 
     explicit TermPager(DbConnection *connection);
-    ~TermPager();
     TermPager(const TermPager &) = delete;
     TermPager &operator=(const TermPager &) = delete;
 
@@ -51,21 +49,20 @@ public:
     TermSlot readTerm(int personId, const Term &term, std::exception_ptr &failure);
 
     // The values from the rows of the statements, however they were read.
-    static QList<Term> termsOf(const QSqlRecord &columns, const QList<QVariantList> &rows);
-    static QList<SubjectRow> subjectsOf(const QSqlRecord &columns, const QList<QVariantList> &rows);
+    static QList<Term> termsOf(const QList<DbRow> &rows);
+    static QList<SubjectRow> subjectsOf(const QList<DbRow> &rows);
     // "ปีการศึกษา 2569   ภาคเรียนที่ 1"; throws AppError when the year or term is no whole number.
     static QString captionOf(const Term &term);
-    static void
-    setTotals(TermSlot &slot, const QSqlRecord &columns, const QList<QVariantList> &rows);
+    static void setTotals(TermSlot &slot, const QList<DbRow> &rows);
 
 private:
     bool readNext(int personId, TermPage &page, std::size_t slot);
     void readSubjects(int personId, const Term &term, TermSlot &slot);
     void readTotals(int personId, const Term &term, TermSlot &slot);
 
-    DbQuery *m_terms;
-    DbQuery *m_transcript;
-    DbQuery *m_totals;
+    DbQuery m_terms;
+    DbQuery m_transcript;
+    DbQuery m_totals;
     QList<Term> m_list;
     qsizetype m_position = 0;
     int m_personId = -1;

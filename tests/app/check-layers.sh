@@ -1,9 +1,10 @@
 #!/bin/sh
-# The layers stay in order: no source includes a header of a layer above its own, the
-# database check runs without any GUI library, and the demo database writer needs QtCore and
-# QtSql only.
+# The layers stay in order: no source includes a header of a layer above its own (nor does a
+# test of a lower layer include the app layer), the database check runs without any GUI
+# library, and the demo database writer needs QtCore and QtSql only.
 #   usage: check-layers.sh SOURCE_DIR RESULTS_DISPLAY_CHECK RESULTS_DEMO_DB
 set -u
+top=$1
 src=$1/src
 check=$2
 demo=$3
@@ -21,15 +22,26 @@ above() {
     esac
 }
 
+# folder, layer: fails on the includes of that layer's headers in the folder, and names them
+includes() {
+    hits=$(grep -rn "#include \"$2/" "$1" 2>/dev/null)
+    if [ -n "$hits" ]; then
+        echo "${1#"$top"/} includes $2:"
+        echo "$hits"
+        fail=1
+    fi
+}
+
 for layer in data results doctor chrome display dialogs app; do
     for higher in $(above $layer); do
-        hits=$(grep -rn "#include \"$higher/" "$src/$layer" 2>/dev/null)
-        if [ -n "$hits" ]; then
-            echo "$layer includes $higher:"
-            echo "$hits"
-            fail=1
-        fi
+        includes "$src/$layer" "$higher"
     done
+done
+
+# The tests of a layer below app/ stand without it too; only the app layer's own tests and those
+# that drive the whole program (robustness/, e2e/) use the application object.
+for layer in data results doctor chrome display dialogs support; do
+    includes "$top/tests/$layer" app
 done
 
 if command -v ldd >/dev/null; then

@@ -1,8 +1,9 @@
-#include "app/resultsapplication.h"
 #include "chrome/skinneddialog.h"
 #include "chrome/skinnedmainwindow.h"
+#include "data/applicationtitle.h"
 #include "data/schooldatabase.h"
 #include "openschool.h"
+#include "widgetstestmain.h"
 
 #include <QAccessible>
 #include <QFileDialog>
@@ -75,7 +76,7 @@ void TestSkinnedFrames::windowTitlesAsDesigned_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
-    QTest::newRow("skinned dialog") << "dialog" << ResultsApplication::title();
+    QTest::newRow("skinned dialog") << "dialog" << ApplicationTitle;
     QTest::newRow("file dialog") << "file" << QStringLiteral("เลือกแฟ้มข้อมูล Microsoft Access");
     QTest::newRow("main window") << "main" << QStringLiteral("แสดงผลการเรียน");
 }
@@ -102,11 +103,6 @@ void TestSkinnedFrames::windowTitlesAsDesigned()
     QCOMPARE(shownTitle(window->windowHandle()), title);
 }
 
-int main(int argc, char *argv[])
-{
-    ResultsApplication app(argc, argv);
-    TestSkinnedFrames test;
-    return QTest::qExec(&test, argc, argv);
-}
+RD_WIDGETS_TEST_MAIN(TestSkinnedFrames)
 
 #include "tst_skinnedframes.moc"

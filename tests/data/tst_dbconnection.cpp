@@ -535,7 +535,7 @@ void TestDbConnection::sqliteStatementTimesOut()
     {
         SqliteRescue rescue(connection.sqlDatabase());
         try {
-            query.open();
+            query.select();
             QFAIL("a statement that never ends returned");
         } catch (const DatabaseError &error) {
             QCOMPARE(error.message(), DbConnection::timedOutMessage(1));

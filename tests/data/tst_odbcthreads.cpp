@@ -135,7 +135,7 @@ void TestOdbcThreads::stalledStatementIsNeverCancelledFromElsewhere()
     DbQuery param(&connection, &Statements::readParam);
     QString failure;
     try {
-        param.open({2, 2});
+        param.select({2, 2});
     } catch (const DatabaseError &error) {
         failure = error.message();
     }

@@ -49,6 +49,32 @@ QString missingTable(SqlDialect)
     return QStringLiteral("SELECT x FROM NoSuchTable");
 }
 
+// The school name the statement reads first; empty when it reads no row.
+QString firstSchoolName(DbConnection *connection, DbQuery::StatementText statement)
+{
+    const QList<DbRow> rows = DbQuery(connection, statement).select();
+    return rows.isEmpty() ? QString() : rows.first().text(QStringLiteral("SchoolName"));
+}
+
+// Whether another program can take the file for writing at once: nobody holds a read lock.
+bool othersCanWrite(const QString &path)
+{
+    const QString name = QStringLiteral("writer");
+    bool written = false;
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        writer.setDatabaseName(path);
+        writer.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (writer.open()) {
+            QSqlQuery lock(writer);
+            written = lock.exec(QStringLiteral("BEGIN EXCLUSIVE")) &&
+                      lock.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return written;
+}
+
 // Runs the creation handler in the fixture's folder; failures to open are recorded, not retried.
 struct CreatedModule
 {
@@ -532,7 +558,8 @@ void TestSchoolDatabase::loadSchoolInfo()
     QCOMPARE(!created.createError.isEmpty(), fails);
     QTEST(created.schoolDb.schoolName(), "schoolName");
     QTEST(created.schoolDb.currentYear(), "currentYear");
-    QCOMPARE(created.schoolDb.schoolQuery()->isActive(), false);
+    // The school statement is done with: it keeps no read lock on the file.
+    QVERIFY(othersCanWrite(fixture.databasePath()));
 }
 
 void TestSchoolDatabase::neverEndingViewsAnswerInTime_data()
@@ -620,9 +647,7 @@ void TestSchoolDatabase::lockedAtStartLoadsAtNextLookup()
         QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
         int rows = -1;
         created.schoolDb.runLookup([&] {
-            DbQuery school(created.schoolDb.connection(), &otherSchoolName);
-            school.open();
-            rows = school.recordCount();
+            rows = int(DbQuery(created.schoolDb.connection(), &otherSchoolName).select().size());
         });
         QCOMPARE(rows, 1);
         QCOMPARE(created.schoolDb.currentYear(), 2569);
@@ -656,11 +681,7 @@ void TestSchoolDatabase::replacedFileIsReopened()
     QCOMPARE(created.createError, QString());
     SchoolDatabase &schoolDb = created.schoolDb;
     QString shown;
-    const auto lookup = [&] {
-        DbQuery school(schoolDb.connection(), &otherSchoolName);
-        school.open();
-        shown = school.fieldAsString(QStringLiteral("SchoolName"));
-    };
+    const auto lookup = [&] { shown = firstSchoolName(schoolDb.connection(), &otherSchoolName); };
     schoolDb.runLookup(lookup);
     QCOMPARE(shown, QStringLiteral("บ้านสวนวิทยาคม"));
 
@@ -718,9 +739,8 @@ void TestSchoolDatabase::droppedConnectionRunsLookupAgain()
             // The driver's connection ends under the program, as a server restart ends it.
             if (drops-- > 0)
                 schoolDb.connection()->sqlDatabase().close();
-            DbQuery school(schoolDb.connection(), broken ? &missingTable : &otherSchoolName);
-            school.open();
-            shown = school.fieldAsString(QStringLiteral("SchoolName"));
+            shown =
+                firstSchoolName(schoolDb.connection(), broken ? &missingTable : &otherSchoolName);
         });
     } catch (const DatabaseError &) {
         failed = true;

@@ -46,6 +46,13 @@ QList<QStringList> allPages(TermPager &pager, const StudentSummary &student)
     return pages;
 }
 
+// SysMParam (2, 2) as the screen reads it; empty when there is no row.
+QString readCodeLength(DbQuery &param)
+{
+    const QList<DbRow> rows = param.select({2, 2});
+    return rows.isEmpty() ? QString() : rows.first().text(QStringLiteral("ParamValue"));
+}
+
 QStringList doctorLines(const QString &dir, const QString &code, DatabaseDoctor::Status status)
 {
     const CurrentDirectory cwd(dir);
@@ -263,8 +270,7 @@ void TestSqlServerPath::verifyServerAnswers()
     m_server->configure(again);
     QCOMPARE(openFailure(again), QString());
     DbQuery read(&again, &Statements::readParam);
-    read.open({2, 2});
-    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+    QCOMPARE(readCodeLength(read), QStringLiteral("5"));
 }
 
 // The cues other tests build on: a drop fails the statement it meets, once.
@@ -274,10 +280,9 @@ void TestSqlServerPath::droppedConnection()
     m_server->configure(connection);
     QCOMPARE(openFailure(connection), QString());
     DbQuery param(&connection, &Statements::readParam);
-    param.open({2, 2});
-    QCOMPARE(param.fieldAsString(QStringLiteral("ParamValue")), QStringLiteral("5"));
+    QCOMPARE(readCodeLength(param), QStringLiteral("5"));
     m_server->setCue(TdsStandIn::Cue::Drop);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, param.open({2, 2}));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, param.select({2, 2}));
     QCOMPARE(m_server->cueText(), QString());
 
     verifyServerAnswers();
@@ -300,8 +305,7 @@ void TestSqlServerPath::droppedConnectionLookupRunsAgain()
         school->runLookup([&] {
             ++attempts;
             DbQuery param(school->connection(), &Statements::readParam);
-            param.open({2, 2});
-            value = param.fieldAsString(QStringLiteral("ParamValue"));
+            value = readCodeLength(param);
         });
     } catch (const DatabaseError &error) {
         failure = error.message();
@@ -335,7 +339,7 @@ void TestSqlServerPath::stalledStatementTimesOut()
     QString failure;
     DatabaseError::Kind kind = DatabaseError::Kind::Failed;
     try {
-        param.open({2, 2});
+        param.select({2, 2});
     } catch (const DatabaseError &error) {
         failure = error.message();
         kind = error.kind();
@@ -371,9 +375,9 @@ void TestSqlServerPath::parameterWrite()
     QVERIFY(set.exec());
 
     DbQuery read(m_sqlServer->connection(), &Statements::editParam);
-    read.open({2, 1});
-    QCOMPARE(read.recordCount(), 1);
-    const QVariant oldValue = read.field(QStringLiteral("ParamValue"));
+    const QList<DbRow> rows = read.select({2, 1});
+    QCOMPARE(rows.size(), 1);
+    const QVariant oldValue = rows.first().value(QStringLiteral("ParamValue"));
     QCOMPARE(oldValue.isNull(), before.isNull());
     DbQuery update(m_sqlServer->connection(), &Statements::updateParam);
     update.execute({after, 2, 1, oldValue, oldValue.isNull() ? 1 : 0});
@@ -401,7 +405,7 @@ QString readParamFailure(DbConnection &connection)
 {
     try {
         DbQuery param(&connection, &Statements::readParam);
-        param.open({2, 2});
+        param.select({2, 2});
     } catch (const DatabaseError &error) {
         return error.message();
     }
@@ -511,7 +515,7 @@ void TestSqlServerPath::everyWaitIsBounded()
                 try {
                     school.runLookup([&] {
                         DbQuery param(school.connection(), &Statements::readParam);
-                        param.open({2, 2});
+                        param.select({2, 2});
                     });
                 } catch (const DatabaseError &error) {
                     failure = error.message();

@@ -95,13 +95,6 @@ DbQuery::StatementText statementNamed(const QString &name)
     return nullptr;
 }
 
-void runQuery(DbQuery &query, const QVariantList &params)
-{
-    for (int i = 0; i < params.size(); ++i)
-        query.setParam(i, params.at(i));
-    query.open();
-}
-
 } // namespace
 
 class TestStatements : public QObject
@@ -142,16 +135,16 @@ void TestStatements::initTestCase()
     m_student.academicYear = summary.academicYear;
 
     DbQuery person(&connection(QStringLiteral("sqlite")), &Statements::person);
-    runQuery(person, {m_student.academicYear, m_student.code});
-    QVERIFY(!person.isEmpty());
-    m_student.personId = person.fieldAsInteger(QStringLiteral("PersonID"));
-    m_student.curriculumId = person.fieldAsInteger(QStringLiteral("CurriculumID"));
+    const QList<DbRow> people = person.select({m_student.academicYear, m_student.code});
+    QVERIFY(!people.isEmpty());
+    m_student.personId = people.first().integer(QStringLiteral("PersonID"));
+    m_student.curriculumId = people.first().integer(QStringLiteral("CurriculumID"));
 
     DbQuery terms(&connection(QStringLiteral("sqlite")), &Statements::termList);
-    runQuery(terms, {m_student.curriculumId, m_student.personId});
-    QVERIFY(!terms.isEmpty());
-    m_student.termYear = terms.fieldAsInteger(QStringLiteral("AcademicYear"));
-    m_student.termId = terms.fieldAsInteger(QStringLiteral("TermID"));
+    const QList<DbRow> termRows = terms.select({m_student.curriculumId, m_student.personId});
+    QVERIFY(!termRows.isEmpty());
+    m_student.termYear = termRows.first().integer(QStringLiteral("AcademicYear"));
+    m_student.termId = termRows.first().integer(QStringLiteral("TermID"));
 }
 
 DbConnection &TestStatements::connection(const QString &engine)
@@ -209,14 +202,12 @@ void TestStatements::runsOnDemoDatabase()
     const StatementCase &c = statementCases().at(index);
 
     DbQuery query(&connection(engine), c.text);
-    runQuery(query, c.params(m_student));
-    QVERIFY(!query.isEmpty());
+    const QList<DbRow> firstRows = query.select(c.params(m_student));
+    QVERIFY(!firstRows.isEmpty());
     for (const QString &column : c.columns)
-        QVERIFY2(!query.fieldAsString(column).isEmpty(), qPrintable(column));
+        QVERIFY2(!firstRows.first().text(column).isEmpty(), qPrintable(column));
     // The same prepared statement runs again with the same result.
-    const auto firstRows = query.rows();
-    runQuery(query, c.params(m_student));
-    QCOMPARE(query.rows(), firstRows);
+    QCOMPARE(query.select(c.params(m_student)), firstRows);
 }
 
 void TestStatements::valuesReadTheSameThroughOdbc()
@@ -224,12 +215,12 @@ void TestStatements::valuesReadTheSameThroughOdbc()
     for (const StatementCase &c : statementCases()) {
         DbQuery embedded(&connection(QStringLiteral("sqlite")), c.text);
         DbQuery odbc(&connection(QStringLiteral("odbc")), c.text);
-        runQuery(embedded, c.params(m_student));
-        runQuery(odbc, c.params(m_student));
-        QCOMPARE(odbc.recordCount(), embedded.recordCount());
-        for (; !embedded.eof(); embedded.next(), odbc.next())
+        const QList<DbRow> embeddedRows = embedded.select(c.params(m_student));
+        const QList<DbRow> odbcRows = odbc.select(c.params(m_student));
+        QCOMPARE(odbcRows.size(), embeddedRows.size());
+        for (qsizetype i = 0; i < embeddedRows.size(); ++i)
             for (const QString &column : c.columns)
-                QCOMPARE(odbc.fieldAsString(column), embedded.fieldAsString(column));
+                QCOMPARE(odbcRows.at(i).text(column), embeddedRows.at(i).text(column));
     }
 }
 
@@ -246,21 +237,18 @@ void TestStatements::updatesParamRows()
     QFETCH(QString, engine);
     DbConnection &db = connection(engine);
     DbQuery read(&db, &Statements::readParam);
-    runQuery(read, {2, 2});
-    const QVariant old = read.field(QStringLiteral("ParamValue"));
+    const QList<DbRow> before = read.select({2, 2});
+    QCOMPARE(before.size(), 1);
+    const QVariant old = before.first().value(QStringLiteral("ParamValue"));
     const QString value =
         engine == QLatin1String("odbc") ? QStringLiteral("8") : QStringLiteral("7");
 
     DbQuery update(&db, &Statements::updateParam);
-    update.setParam(0, value);
-    update.setParam(1, 2);
-    update.setParam(2, 2);
-    update.setParam(3, old);
-    update.setParam(4, old.isNull() ? 1 : 0);
-    update.execute();
+    update.execute({value, 2, 2, old, old.isNull() ? 1 : 0});
 
-    runQuery(read, {2, 2});
-    QCOMPARE(read.fieldAsString(QStringLiteral("ParamValue")), value);
+    const QList<DbRow> after = read.select({2, 2});
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after.first().text(QStringLiteral("ParamValue")), value);
 }
 
 void TestStatements::updatesRowsLikeTheFirst_data()
@@ -318,27 +306,22 @@ void TestStatements::updatesRowsLikeTheFirst()
         db.open();
 
     DbQuery edit(&db, &Statements::editParam);
-    runQuery(edit, {2, 1});
-    const QVariant old = edit.field(QStringLiteral("ParamValue"));
+    const QList<DbRow> edited = edit.select({2, 1});
+    QVERIFY(!edited.isEmpty());
+    const QVariant old = edited.first().value(QStringLiteral("ParamValue"));
     DbQuery update(&db, &Statements::updateParam);
-    update.setParam(0, QStringLiteral("9"));
-    update.setParam(1, 2);
-    update.setParam(2, 1);
-    update.setParam(3, old);
-    update.setParam(4, old.isNull() ? 1 : 0);
-    update.execute();
+    update.execute({QStringLiteral("9"), 2, 1, old, old.isNull() ? 1 : 0});
 
     DbQuery all(&db, [](SqlDialect) {
         return QStringLiteral(
             "SELECT ParamID, ParamIndex, ParamValue FROM SysMParam ORDER BY rowid");
     });
-    all.open();
     QStringList after;
-    for (; !all.eof(); all.next())
+    for (const DbRow &row : all.select())
         after << QStringLiteral("%1,%2=%3")
-                     .arg(all.fieldAsString(QStringLiteral("ParamID")),
-                          all.fieldAsString(QStringLiteral("ParamIndex")),
-                          all.fieldAsString(QStringLiteral("ParamValue")));
+                     .arg(row.text(QStringLiteral("ParamID")),
+                          row.text(QStringLiteral("ParamIndex")),
+                          row.text(QStringLiteral("ParamValue")));
     QTEST(after, "after");
 }
 

@@ -1,7 +1,6 @@
 // What stands between the menu button and the settings: the administrator PIN prompt, the
 // lockout after wrong PINs, the closed menu of a kiosk without a PIN, and the read-only file
 // browser inside the settings.
-#include "app/resultsapplication.h"
 #include "chrome/picturebutton.h"
 #include "data/adminpin.h"
 #include "dialogdriver.h"
@@ -10,8 +9,10 @@
 #include "dialogs/databasesettingsdialog.h"
 #include "display/resultsscreen.h"
 #include "openschool.h"
+#include "reportederrors.h"
 #include "results/sessionworker.h"
 #include "schoolfixture.h"
+#include "widgetstestmain.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -148,8 +149,7 @@ private:
 void TestAdminAccess::init()
 {
     m_errors.clear();
-    ResultsApplication::current()->setErrorPresenter(
-        [this](const QString &message) { m_errors << message; });
+    ReportedErrors::recordInto(m_errors);
     m_now = std::chrono::steady_clock::time_point(1000h);
 }
 
@@ -445,11 +445,6 @@ void TestAdminAccess::pinIsCheckedOffTheGuiThread()
     QCOMPARE(lockout().failures(), 0);
 }
 
-int main(int argc, char *argv[])
-{
-    ResultsApplication app(argc, argv);
-    TestAdminAccess test;
-    return QTest::qExec(&test, argc, argv);
-}
+RD_WIDGETS_TEST_MAIN(TestAdminAccess)
 
 #include "tst_adminaccess.moc"

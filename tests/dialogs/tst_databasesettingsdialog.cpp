@@ -1,4 +1,3 @@
-#include "app/resultsapplication.h"
 #include "chrome/picturebutton.h"
 #include "data/dbconnection.h"
 #include "data/displaysettings.h"
@@ -6,8 +5,10 @@
 #include "dialogs/databasesettingsdialog.h"
 #include "filesizelimit.h"
 #include "openschool.h"
+#include "reportederrors.h"
 #include "results/sessionworker.h"
 #include "schoolfixture.h"
+#include "widgetstestmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,8 +142,7 @@ private:
 void TestDbConfig::init()
 {
     m_errors.clear();
-    ResultsApplication::current()->setErrorPresenter(
-        [this](const QString &message) { m_errors << message; });
+    ReportedErrors::recordInto(m_errors);
     m_session.reset();
     m_cwd.reset();
     m_fixture.reset();
@@ -379,8 +379,7 @@ void TestDbConfig::unwritableConfigKeepsDialogOpen()
     });
     QVERIFY(saved); // OK had already said so
     QCOMPARE(closes, 0);
-    QCOMPARE(m_errors,
-             QStringList{QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(configPath())});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(configPath())});
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
 
@@ -404,8 +403,7 @@ void TestDbConfig::fullDiskKeepsConfigAndSaysSo()
         DialogDriver::click(dialog, "BtnCancel");
     });
     QVERIFY(saved); // OK had already said so
-    QCOMPARE(m_errors,
-             QStringList{QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(configPath())});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("เขียนไฟล์ %1 ไม่ได้").arg(configPath())});
     QCOMPARE(fileContent(configPath()), before);
     QCOMPARE(paramValues(m_fixture->databasePath()), QStringList{"2,1=60"});
 }
@@ -769,11 +767,6 @@ void TestDbConfig::labelsOverThePicture()
     QCOMPARE(wrongPixels.mid(0, 5), QStringList());
 }
 
-int main(int argc, char *argv[])
-{
-    ResultsApplication app(argc, argv);
-    TestDbConfig test;
-    return QTest::qExec(&test, argc, argv);
-}
+RD_WIDGETS_TEST_MAIN(TestDbConfig)
 
 #include "tst_databasesettingsdialog.moc"

@@ -1,9 +1,9 @@
 // The reason the database could not be opened at start-up shows whole in the settings dialog,
 // its path included: wrapped above the buttons, in a smaller font when it is long.
 
-#include "app/resultsapplication.h"
 #include "dialogs/databasesettingsdialog.h"
 #include "openschool.h"
+#include "widgetstestmain.h"
 
 #include <QLabel>
 #include <QTest>
@@ -69,11 +69,6 @@ void TestStartupReason::wholeReasonShows()
     QCOMPARE(label->toolTip(), oneLine);
 }
 
-int main(int argc, char *argv[])
-{
-    ResultsApplication app(argc, argv);
-    TestStartupReason test;
-    return QTest::qExec(&test, argc, argv);
-}
+RD_WIDGETS_TEST_MAIN(TestStartupReason)
 
 #include "tst_startupreason.moc"

@@ -1,10 +1,10 @@
 // Kiosk mode of the results screen: the window covers the screen and stays up, its frame buttons
 // do nothing, the pointer is hidden unless a dialog is open, the keyboard comes back to it, and
 // the content scales with the screen.
-#include "app/kioskscale.h"
 #include "chrome/picturebutton.h"
 #include "data/schooldatabase.h"
 #include "display/kioskguard.h"
+#include "display/kioskscale.h"
 #include "display/resultsscreen.h"
 #include "findcomponent.h"
 #include "openschool.h"

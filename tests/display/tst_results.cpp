@@ -1,11 +1,12 @@
-#include "app/resultsapplication.h"
 #include "chrome/datagrid.h"
 #include "chrome/engravedlabel.h"
 #include "demodatabase.h"
 #include "display/resultsscreen.h"
 #include "openschool.h"
+#include "reportederrors.h"
 #include "results/sessionworker.h"
 #include "sampleschool.h"
+#include "widgetstestmain.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -216,8 +217,7 @@ void TestResults::init()
     QVERIFY2(m_school->isValid(), qPrintable(m_school->error()));
     m_lookups.clear();
     m_errors.clear();
-    ResultsApplication::current()->setErrorPresenter(
-        [this](const QString &message) { m_errors << message; });
+    ReportedErrors::recordInto(m_errors);
 }
 
 void TestResults::cleanup()
@@ -226,7 +226,7 @@ void TestResults::cleanup()
     m_session.reset();
     m_cwd.reset();
     m_sample.reset();
-    ResultsApplication::current()->setErrorPresenter({});
+    ReportedErrors::stop();
 }
 
 ResultsScreen &TestResults::createScreen(const QString &dir, const QDate &today)
@@ -1269,10 +1269,5 @@ void TestResults::demoDatabase()
     QCOMPARE(m_errors, QStringList());
 }
 
-int main(int argc, char *argv[])
-{
-    ResultsApplication app(argc, argv);
-    TestResults test;
-    return QTest::qExec(&test, argc, argv);
-}
+RD_WIDGETS_TEST_MAIN(TestResults)
 #include "tst_results.moc"

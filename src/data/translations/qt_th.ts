@@ -739,7 +739,7 @@ Do you want to delete it anyway?</source>
     </message>
 </context>
 <context>
-    <name>DbQuery</name>
+    <name>DbRow</name>
     <message>
         <source>Field '%1' not found</source>
         <translation>ไม่พบคอลัมน์ '%1'</translation>

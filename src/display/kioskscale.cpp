@@ -1,4 +1,4 @@
-#include "app/kioskscale.h"
+#include "display/kioskscale.h"
 
 #include <QGuiApplication>
 #include <QScreen>
