@@ -198,7 +198,7 @@ int main(int argc, char **argv)
             return 2;
         }
         DbConnection connection;
-        connection.setProviderName(DbConnection::SqlServerProvider);
+        connection.setProvider(DbConnection::Provider::SqlServer);
         connection.setOdbcDriver(QStringLiteral("FreeTDS"));
         connection.setServer(QStringLiteral("127.0.0.1,%1").arg(proxyPort));
         connection.setDatabaseName(QStringLiteral("QUIMA"));
