@@ -213,7 +213,8 @@ void TstKioskResize::followsASmallerScreen()
     QCOMPARE(m_app->processId(), m_pid);
 }
 
-// Nobody types: the student shown stays shown at the new scale.
+// Nobody types: the student shown stays shown at the new scale, and the keyboard is the new
+// start's.
 void TstKioskResize::keepsTheStudentOnALargerScreen()
 {
     const QByteArray before = startedWith("RD_KIOSK_SCALE_FACTOR");
@@ -224,6 +225,14 @@ void TstKioskResize::keepsTheStudentOnALargerScreen()
     QVERIFY2(waitForName(LargeScreen, shot, QStringLiteral("large")),
              "the student shown before the change is gone");
     QVERIFY2(brightPixels(shot, lastGradeHeader(LargeScreen)) > 10, "no grade column on the right");
+    // The new start has the keyboard: another code shows another student.
+    QVERIFY(m_x.typeLine(m_codes.at(1), 30));
+    QImage next;
+    QVERIFY2(m_x.waitFor(next, QStringLiteral("next"),
+                         [&](const QImage &image) {
+                             return E2e::differingPixels(image, shot, nameArea(LargeScreen)) > 50;
+                         }),
+             "a code typed after the new start was not looked up");
     QCOMPARE(m_app->state(), QProcess::Running);
     QCOMPARE(m_app->processId(), m_pid);
 }
