@@ -1,6 +1,7 @@
 #include "app/consoleoutput.h"
 #include "app/displayoptions.h"
 #include "app/graphicalsession.h"
+#include "app/kioskrestart.h"
 #include "app/resultsapplication.h"
 #include "app/startup.h"
 #include "display/kioskscale.h"
@@ -52,10 +53,21 @@ int main(int argc, char *argv[])
     }
     const bool kiosk = kioskModeRequested(options.kiosk);
     // Before the application object: Qt reads its scale factor only while making it.
-    if (kiosk)
-        KioskScale::apply(argc, argv);
-    std::optional<GraphicalSession::Guard> guard(std::in_place);
-    ResultsApplication app(argc, argv);
-    guard.reset();
-    return runResultsDisplay(app, kiosk);
+    const KioskScale::Choice scale = kiosk ? KioskScale::apply(argc, argv) : KioskScale::Choice{};
+    // As started: the application object takes Qt's own options out of argv.
+    const QByteArrayList arguments(argv, argv + argc);
+    std::optional<QString> restartKeys;
+    {
+        std::optional<GraphicalSession::Guard> guard(std::in_place);
+        ResultsApplication app(argc, argv);
+        guard.reset();
+        const int code = runResultsDisplay(app, kiosk, scale);
+        restartKeys = app.restartKeys();
+        if (!restartKeys)
+            return code;
+    }
+    // Everything is closed and given back; the same process starts again for a new screen size.
+    KioskRestart::execAgain(arguments, *restartKeys);
+    print(stderr, QStringLiteral("results-display: เริ่มโปรแกรมใหม่ไม่ได้ (could not start again)\n"));
+    return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/resultsapplication.h"
 
+#include "data/apperror.h"
 #include "data/applicationtitle.h"
 #include "data/errorguard.h"
 #include "data/thaitranslation.h"
@@ -73,4 +74,11 @@ int ResultsApplication::run()
     m_running = false;
     m_terminateRequested = false; // consumed by the loop it ended
     return code;
+}
+
+void ResultsApplication::requestRestart(const QString &keys)
+{
+    m_restartKeys = keys;
+    // Not quit(): that asks every window to close first, and the kiosk refuses.
+    exit(0);
 }

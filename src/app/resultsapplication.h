@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The application object: shows every error that escapes an event handler in the standard
 // error box and goes on, and lets a termination be requested before its loop runs.
@@ -37,9 +38,13 @@ public:
     void requestTerminate();
     bool terminateRequested() const { return m_terminateRequested; }
     int run();
+    // Ends the loop so that main() starts the program again (KioskRestart), handing on keys.
+    void requestRestart(const QString &keys);
+    const std::optional<QString> &restartKeys() const { return m_restartKeys; }
 
 private:
     ErrorPresenter m_presenter;
+    std::optional<QString> m_restartKeys;
     bool m_terminateRequested = false;
     bool m_running = false;
 };

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/databaseretry.h"
+#include "app/kioskrestart.h"
 #include "app/recoverypingate.h"
 #include "app/resultsapplication.h"
 #include "app/screensaverinhibitor.h"
@@ -41,8 +42,8 @@ SessionStart openWithRecovery(ResultsApplication &app, SessionWorker &session)
         const SessionStart start = openSession(session);
         if (start.isConnected())
             return start;
-        if (!gate.admits(DisplaySettings::read(DisplaySettings::configPathIn(
-                                            DisplaySettings::workingDirectory()))
+        if (!gate.admits(DisplaySettings::read(
+                             DisplaySettings::configPathIn(DisplaySettings::workingDirectory()))
                              .kioskAdminPin)) {
             app.requestTerminate();
             return start;
@@ -78,15 +79,19 @@ private:
 };
 
 // Nobody watches a kiosk: nothing waits for a click, not even the first connection.
-void runKiosk(ResultsApplication &app)
+void runKiosk(ResultsApplication &app, KioskScale::Choice scale)
 {
     SessionWorker session;
     auto formMain = std::make_unique<ResultsScreen>(session);
-    new KioskGuard(formMain.get());
+    auto *guard = new KioskGuard(formMain.get());
+    new KioskRestart(app, *formMain, *guard, session, scale);
     ScreenSaverInhibitor screenStaysOn;
     const PresenterOnScreen presenter(app, *formMain);
     DatabaseRetry retry(session, *formMain);
     formMain->setWaitingForDatabase(true);
+    // Typed before this start (KioskRestart): taken first, once the database is open.
+    for (const QChar key : KioskRestart::takeHandedKeys())
+        formMain->typeCharacter(key);
     formMain->show();
     retry.start();
     app.run();
@@ -102,11 +107,11 @@ bool kioskModeRequested(bool commandLine)
         .kioskEnabled;
 }
 
-int runResultsDisplay(ResultsApplication &app, bool kiosk)
+int runResultsDisplay(ResultsApplication &app, bool kiosk, KioskScale::Choice scale)
 {
     if (kiosk) {
         try {
-            runKiosk(app);
+            runKiosk(app, scale);
         } catch (...) {
             app.showCurrentError();
         }

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 PicturePane::PicturePane(QWidget *parent)
     : QWidget(parent)
 {}
@@ -70,10 +72,17 @@ void PicturePane::restoreSize()
     m_sizeBeforeAutoSize.reset();
 }
 
+// An opaque pane is left out of what its parent paints. At a fractional device pixel ratio
+// (a kiosk's 4/3) Qt rounds a widget's position and its size to device pixels each on its own:
+// a 7-pixel strip at y 556 paints device rows 741 to 749 while its parent leaves out rows up
+// to 750, and the row between is painted by nobody and keeps whatever was there before (a row
+// of a status line that was hidden). There the parent paints under the pane too.
 void PicturePane::updateOpaque()
 {
+    const qreal ratio = devicePixelRatioF();
     const bool covers = !m_picture.isNull() && !m_picture.hasAlpha() &&
-                        (m_tiled || QRect(QPoint(), naturalSize()).contains(rect()));
+                        (m_tiled || QRect(QPoint(), naturalSize()).contains(rect())) &&
+                        ratio == std::floor(ratio);
     setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 

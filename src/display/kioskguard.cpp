@@ -47,5 +47,6 @@ void KioskGuard::coverSoon()
     QTimer::singleShot(0, this, [this] {
         followPrimaryScreen();
         cover();
+        emit screenChanged();
     });
 }

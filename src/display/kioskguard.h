@@ -23,6 +23,10 @@ public:
 
     void cover();
 
+signals:
+    // The window covers the primary screen again after it changed (resolution, plugged, swapped).
+    void screenChanged();
+
 private:
     void followPrimaryScreen();
     void coverSoon();

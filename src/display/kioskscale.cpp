@@ -63,7 +63,7 @@ QSize KioskScale::measurePrimaryScreen(int argc, char **argv)
     return screen ? screen->geometry().size() : QSize();
 }
 
-double KioskScale::apply(int argc, char **argv)
+KioskScale::Choice KioskScale::apply(int argc, char **argv)
 {
     // A kiosk that restarts itself after the screen changed measures again.
     if (isOwnFactor()) {
@@ -73,9 +73,10 @@ double KioskScale::apply(int argc, char **argv)
     for (const char *userScaling :
          {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING"}) {
         if (qEnvironmentVariableIsSet(userScaling))
-            return qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
-                       ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
-                       : 1.0;
+            return {qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                        ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                        : 1.0,
+                    false};
     }
     const double factor = factorFor(measurePrimaryScreen(argc, argv));
     if (factor > 1.0) {
@@ -83,7 +84,16 @@ double KioskScale::apply(int argc, char **argv)
         qputenv("QT_SCALE_FACTOR", text);
         qputenv(OwnFactorMark, text);
     }
-    return factor;
+    return {factor, true};
+}
+
+bool KioskScale::needsNewFactor(const Choice &choice, QSize fitted, QSize now)
+{
+    if (!choice.own || now.isEmpty() || now == fitted)
+        return false;
+    if (choice.factor == 1.0)
+        return factorFor(now) != 1.0;
+    return true;
 }
 
 bool KioskScale::isOwnFactor()

@@ -28,9 +28,22 @@ public:
     // The primary screen's size in pixels, from an application object made and dropped for it;
     // empty when there is no screen.
     static QSize measurePrimaryScreen(int argc, char **argv);
+    // What apply() settled: the factor in force, and whether the kiosk chose it (no scaling of
+    // the user's own in the environment).
+    struct Choice
+    {
+        double factor = 1.0;
+        bool own = false;
+    };
     // Sets QT_SCALE_FACTOR for the application object to come, unless the user set a scaling
-    // of their own. Returns the factor in force.
-    static double apply(int argc, char **argv);
+    // of their own.
+    static Choice apply(int argc, char **argv);
+    // Whether the primary screen, which measured `fitted` scaled pixels when the program started
+    // and measures `now`, needs another factor than the one in force. Qt takes a factor only
+    // when the application object is made, so another factor means another start. The user's
+    // own scaling stays; at a factor of 1 scaled pixels are the screen's own, so the fit can be
+    // worked out; an enlarged screen of another size is almost never an exact fit any more.
+    static bool needsNewFactor(const Choice &choice, QSize fitted, QSize now);
     // Whether QT_SCALE_FACTOR in this process is the one apply() chose (not the user's).
     static bool isOwnFactor();
 };

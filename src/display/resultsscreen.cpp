@@ -135,19 +135,48 @@ void ResultsScreen::takeWaitingKeys()
 {
     const QString keys = std::exchange(m_waitingKeys, QString());
     for (const QChar key : keys)
-        typeCharacter(key);
+        enter(key);
 }
 
 void ResultsScreen::typeCharacter(QChar key)
 {
     m_idle.restart();
-    if (!m_ready) {
+    emit keyTyped();
+    enter(key);
+}
+
+void ResultsScreen::enter(QChar key)
+{
+    if (!m_ready || m_holdingKeys) {
         if (m_waitingKeys.size() < MaxWaitingKeys)
             m_waitingKeys.append(key);
         return;
     }
     if (const std::optional<QString> code = m_entry.type(key))
         lookUp(*code);
+}
+
+void ResultsScreen::holdKeys()
+{
+    m_holdingKeys = true;
+}
+
+void ResultsScreen::releaseKeys()
+{
+    m_holdingKeys = false;
+    if (m_ready)
+        takeWaitingKeys();
+}
+
+QString ResultsScreen::keysToCarryOver() const
+{
+    QString keys = m_waitingKeys;
+    // The line feed of a CR LF whose CR was taken here already ends no second code.
+    if (m_entry.endsWithCarriageReturn() && keys.startsWith(CodeEntry::LineFeed))
+        keys.remove(0, 1);
+    const QString shown =
+        m_shownCode.isEmpty() ? QString() : m_shownCode + CodeEntry::CarriageReturn;
+    return shown + m_entry.buffer() + keys;
 }
 
 // The session answers in the order codes were sent; the screen shows every answer as it comes.
@@ -175,6 +204,7 @@ void ResultsScreen::showOutcome(const LookupOutcome &outcome)
     // nobody's grades stay under somebody else's code.
     blank();
     m_idle.restart();
+    m_shownCode = outcome.found() ? outcome.code : QString();
     if (outcome.student) {
         const StudentSummary &student = *outcome.student;
         setCaption(m_ui->LabelDetail, student.detailLine);
@@ -241,6 +271,7 @@ void ResultsScreen::idleTick()
     if (!m_idle.tick())
         return;
     blank();
+    m_shownCode.clear();
     m_session.forgetStudent();
 }
 

@@ -36,6 +36,16 @@ public:
     // Every character typed while the window is active, before any control sees it. Characters
     // typed before the database is ready are kept and taken in order once it is.
     void typeCharacter(QChar key);
+    // Typed characters wait instead of being looked up, for a new start of the program that
+    // takes them on (keysToCarryOver()); releaseKeys() takes them in order after all.
+    void holdKeys();
+    void releaseKeys();
+    bool holdsKeys() const { return m_holdingKeys; }
+    // What a new start of the program types to arrive where this screen is, in order: the code
+    // of the student shown (from the first page), the code begun and the keys that wait.
+    QString keysToCarryOver() const;
+    // Codes sent to the session and not answered yet.
+    bool isLookingUp() const { return m_lookups > 0; }
     // Reads the parameters again and forgets the student shown, as when the window is shown.
     void startSession();
     void clearDisplay();
@@ -61,6 +71,10 @@ public:
 
     const SystemParameters &parameters() const { return m_parameters; }
 
+signals:
+    // A character was typed (held or not).
+    void keyTyped();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -71,6 +85,7 @@ private:
     void shareTranscriptWidth();
     void applyParameters(const SystemParameters &parameters);
     void takeWaitingKeys();
+    void enter(QChar key);
     void lookUp(const QString &code);
     void showOutcome(const LookupOutcome &outcome);
     void showSlot(const TermSlot &slot,
@@ -96,9 +111,11 @@ private:
     InputRouter *m_router;
     AdminAccess *m_adminAccess;
     QString m_statusText;
-    QString m_waitingKeys; // typed before the database was ready
+    QString m_waitingKeys; // typed before the database was ready, or held
+    QString m_shownCode;   // the student's on the screen
     int m_lookups = 0;     // sent to the session, not answered yet
     bool m_ready = false;  // parameters read: typed codes can be looked up
     bool m_kiosk = false;
     bool m_waitingForDatabase = false;
+    bool m_holdingKeys = false;
 };

@@ -18,6 +18,9 @@ public:
     int codeLength() const { return m_codeLength; }
     const QString &buffer() const { return m_buffer; }
 
+    // The last character typed was a carriage return: a line feed now ends no second code.
+    bool endsWithCarriageReturn() const { return m_afterCarriageReturn; }
+
     // The code when the character ends one, otherwise nothing.
     std::optional<QString> type(QChar key);
     void clear() { m_buffer.clear(); }

@@ -59,6 +59,8 @@ private slots:
     void scaleFactor();
     void scaledLayout_data();
     void scaledLayout();
+    void newFactorForANewScreen_data();
+    void newFactorForANewScreen();
 
 private:
     template <typename T = QWidget> T *child(const char *name) const
@@ -298,6 +300,40 @@ void TestKiosk::scaledLayout()
                      name);
         }
     }
+}
+
+void TestKiosk::newFactorForANewScreen_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<bool>("own"); // chosen by the kiosk, not the user's
+    QTest::addColumn<QSize>("fitted");
+    QTest::addColumn<QSize>("now");
+    QTest::addColumn<bool>("needed");
+    const double fullHd = KioskScale::factorFor(QSize(1920, 1080));
+    const QSize fullHdScaled = KioskScale::fitFor(QSize(1920, 1080)).scaledSize;
+    QTest::newRow("the same size") << fullHd << true << fullHdScaled << fullHdScaled << false;
+    QTest::newRow("1920 × 1080 to 1366 × 768")
+        << fullHd << true << fullHdScaled << (QSizeF(1366, 768) / fullHd).toSize() << true;
+    QTest::newRow("the user's factor stays")
+        << 1.8 << false << QSize(1067, 600) << (QSizeF(1366, 768) / 1.8).toSize() << false;
+    QTest::newRow("the user's factor of 1 stays")
+        << 1.0 << false << QSize(800, 600) << QSize(1920, 1080) << false;
+    QTest::newRow("800 × 600 to 1024 × 600, still 1")
+        << 1.0 << true << QSize(800, 600) << QSize(1024, 600) << false;
+    QTest::newRow("800 × 600 to 1920 × 1080")
+        << 1.0 << true << QSize(800, 600) << QSize(1920, 1080) << true;
+    QTest::newRow("no screen") << fullHd << true << fullHdScaled << QSize() << false;
+}
+
+// Qt takes a factor only when the program starts: a new one means a new start.
+void TestKiosk::newFactorForANewScreen()
+{
+    QFETCH(double, factor);
+    QFETCH(bool, own);
+    QFETCH(QSize, fitted);
+    QFETCH(QSize, now);
+    QFETCH(bool, needed);
+    QCOMPARE(KioskScale::needsNewFactor({factor, own}, fitted, now), needed);
 }
 
 QTEST_MAIN(TestKiosk)

@@ -159,6 +159,9 @@ private slots:
     void codesTypedDuringAStalledLookup();
     void keysTypedBeforeTheDatabaseIsReady_data();
     void keysTypedBeforeTheDatabaseIsReady();
+    void heldKeysAreCarriedOver_data();
+    void heldKeysAreCarriedOver();
+    void blankScreenCarriesNoStudent();
 
     void demoDatabase();
 
@@ -1160,6 +1163,63 @@ void TestResults::keysTypedBeforeTheDatabaseIsReady()
     QCOMPARE(lookedUpCodes(), (QStringList{"12345", "23456", "34567"}));
     QCOMPARE(lastFound(), id(QStringLiteral("34567")));
     QCOMPARE(m_errors, QStringList());
+}
+
+void TestResults::heldKeysAreCarriedOver_data()
+{
+    QTest::addColumn<QString>("before"); // typed before the keys are held
+    QTest::addColumn<QString>("held");   // typed while they are
+    QTest::addColumn<QString>("carried");
+    QTest::addColumn<QStringList>("released"); // looked up once the keys are let go
+    const QString enter(Enter);
+    const QString lf(QChar(10));
+    QTest::newRow("a student shown, a code typed")
+        << "12345" + enter << "23456" + enter + "34"
+        << "12345" + enter + "23456" + enter + "34" << QStringList{"23456"};
+    QTest::newRow("a code begun before")
+        << "12345" + enter + "23"
+        << "456" + enter << "12345" + enter + "23456" + enter << QStringList{"23456"};
+    QTest::newRow("the LF of a CR LF taken before")
+        << "12345" + enter << lf + "23456" + enter << "12345" + enter + "23456" + enter
+        << QStringList{"23456"};
+    QTest::newRow("nobody has the code")
+        << "99999" + enter << QString() << QString() << QStringList();
+    QTest::newRow("nothing typed") << QString() << QString() << QString() << QStringList();
+}
+
+// What a new start of the kiosk (a new screen size) is handed arrives where this screen was:
+// the student shown, then whatever was typed and not looked up, in order.
+void TestResults::heldKeysAreCarriedOver()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, held);
+    QFETCH(QString, carried);
+    QFETCH(QStringList, released);
+    ResultsScreen &form = open();
+    type(form, before);
+    settle();
+    const QStringList lookedUp = lookedUpCodes();
+    form.holdKeys();
+    type(form, held);
+    settle();
+    QCOMPARE(lookedUpCodes(), lookedUp);
+    QCOMPARE(form.keysToCarryOver(), carried);
+    // A screen that needs no new start after all takes the keys itself.
+    form.releaseKeys();
+    settle();
+    QCOMPARE(lookedUpCodes(), lookedUp + released);
+    QCOMPARE(m_errors, QStringList());
+}
+
+void TestResults::blankScreenCarriesNoStudent()
+{
+    ResultsScreen &form = open();
+    enter(QStringLiteral("12345"));
+    QCOMPARE(form.keysToCarryOver(), QStringLiteral("12345") + Enter);
+    for (int tick = 0; tick < blankingTick(form.parameters().screenOffSeconds); ++tick)
+        form.idleTick();
+    verifyAllLabelsEmpty();
+    QCOMPARE(form.keysToCarryOver(), QString());
 }
 
 // ---------------------------------------------------------------------------------------------

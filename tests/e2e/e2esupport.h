@@ -53,6 +53,9 @@ public:
     void start();
     void stopXvfb();
 
+    // The screen's size changed (xrandr): grabs are of the new size.
+    void setScreenSize(QSize size) { m_options.screen = size; }
+
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
     const QString &display() const { return m_display; }

@@ -267,11 +267,9 @@ void TstKioskEndToEnd::lookupErrorOpensNoWindow()
 
     QVERIFY(execOn(path, QStringLiteral("ALTER TABLE Gone RENAME TO ComMPerson")));
     QVERIFY(typeUntilShown(m_codes.at(2), shot));
-    // Nothing of the line stays behind, neither where it was nor below it.
+    // Nothing of the line stays behind, neither where it was nor below it: at the fractional
+    // scale (4/3 here) no device row under the term boxes is left unpainted.
     QCOMPARE(amberPixels(shot, StatusArea), 0);
-    // Known fault at a fractional scale (4/3 here): one row of the line's text pixels stays on
-    // the screen under the term boxes after the line is hidden.
-    QEXPECT_FAIL("", "a row of the hidden status line's pixels stays behind", Continue);
     QCOMPARE(amberPixels(shot, BelowTheBoxes), 0);
 }
 
