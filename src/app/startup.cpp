@@ -83,7 +83,7 @@ void runKiosk(ResultsApplication &app)
     SessionWorker session;
     auto formMain = std::make_unique<ResultsScreen>(session);
     new KioskGuard(formMain.get());
-    ScreenSaverInhibitor screenStaysOn;
+    ScreenSaverInhibitor screenStaysOn(formMain.get());
     const PresenterOnScreen presenter(app, *formMain);
     DatabaseRetry retry(session, *formMain);
     formMain->setWaitingForDatabase(true);
