@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 
+#ifdef RD_HAVE_WAYLAND_IDLE_INHIBIT
+#include "app/waylandidleinhibitor.h"
+#endif
+
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 
@@ -72,12 +76,17 @@ const QString Interface = QStringLiteral("org.freedesktop.ScreenSaver");
 
 } // namespace
 
-ScreenSaverInhibitor::ScreenSaverInhibitor(QObject *parent)
+ScreenSaverInhibitor::ScreenSaverInhibitor(QWidget *screen, QObject *parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("ScreenSaverInhibitor"));
     quitOnTerminationSignals();
     suspendX11();
+#ifdef RD_HAVE_WAYLAND_IDLE_INHIBIT
+    m_wayland = new WaylandIdleInhibitor(screen, this);
+#else
+    Q_UNUSED(screen);
+#endif
     inhibit();
 }
 
@@ -86,6 +95,15 @@ ScreenSaverInhibitor::~ScreenSaverInhibitor()
     release();
     resumeX11();
     restoreTerminationSignals();
+}
+
+bool ScreenSaverInhibitor::isHoldingWayland() const
+{
+#ifdef RD_HAVE_WAYLAND_IDLE_INHIBIT
+    return m_wayland && m_wayland->isInhibiting();
+#else
+    return false;
+#endif
 }
 
 void ScreenSaverInhibitor::quitOnTerminationSignals()

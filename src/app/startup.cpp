@@ -85,7 +85,7 @@ void runKiosk(ResultsApplication &app, KioskScale::Choice scale)
     auto formMain = std::make_unique<ResultsScreen>(session);
     auto *guard = new KioskGuard(formMain.get());
     new KioskRestart(app, *formMain, *guard, session, scale);
-    ScreenSaverInhibitor screenStaysOn;
+    ScreenSaverInhibitor screenStaysOn(formMain.get());
     const PresenterOnScreen presenter(app, *formMain);
     DatabaseRetry retry(session, *formMain);
     formMain->setWaitingForDatabase(true);
