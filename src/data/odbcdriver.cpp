@@ -7,6 +7,7 @@
 #endif
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlucode.h>
 
 #include <algorithm>
 #include <array>
@@ -48,9 +49,10 @@ QString registeredLibrary(const QString &registeredName)
     SQLSMALLINT nameLength = 0;
     SQLSMALLINT attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDrivers(environment, direction, name.data(), SQLSMALLINT(name.size()),
-                                    &nameLength, attributes.data(), SQLSMALLINT(attributes.size()),
-                                    &attributesLength))) {
+    // The narrow form by name: Windows builds map SQLDrivers to the wide one.
+    while (SQL_SUCCEEDED(SQLDriversA(environment, direction, name.data(), SQLSMALLINT(name.size()),
+                                     &nameLength, attributes.data(), SQLSMALLINT(attributes.size()),
+                                     &attributesLength))) {
         direction = SQL_FETCH_NEXT;
         const QString found = QString::fromLocal8Bit(reinterpret_cast<const char *>(name.data()));
         if (found.compare(registeredName, Qt::CaseInsensitive) != 0)

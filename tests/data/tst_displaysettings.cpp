@@ -389,6 +389,8 @@ void TestDisplaySettings::writeIsWholeOrNothing_data()
 // the rest old. Failing the write at every byte must leave the old file or the whole new one.
 void TestDisplaySettings::writeIsWholeOrNothing()
 {
+    if (!FileSizeLimit::IsAvailable)
+        QSKIP(FileSizeLimit::Unavailable);
     QFETCH(QByteArray, before);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Config.ini"));
@@ -415,7 +417,7 @@ void TestDisplaySettings::writeIsWholeOrNothing()
         else
             QVERIFY(writeFile(path, before));
         {
-            const FileSizeLimit sizeLimit{rlim_t(limit)};
+            const FileSizeLimit sizeLimit(limit);
             QVERIFY(sizeLimit.isActive());
             try {
                 settings.write(path);
