@@ -7,7 +7,6 @@
 #endif
 #include <sql.h>
 #include <sqlext.h>
-#include <sqlucode.h>
 
 #include <algorithm>
 #include <array>
@@ -24,16 +23,56 @@ bool looksLikeLibrary(const QString &name)
 }
 
 // "Driver=<library>" among the NUL-separated attributes SQLDrivers gives for one driver.
-QString driverAttribute(const char *attributes, SQLSMALLINT length)
+QString driverAttribute(const QString &attributes)
 {
-    const QByteArray all(attributes, length);
-    for (const QByteArray &pair : all.split('\0')) {
-        const qsizetype equals = pair.indexOf('=');
-        if (equals > 0 && pair.left(equals).trimmed().compare("Driver", Qt::CaseInsensitive) == 0)
-            return QString::fromLocal8Bit(pair.mid(equals + 1)).trimmed();
+    for (const QString &pair : attributes.split(QChar(u'\0'))) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals > 0 &&
+            pair.left(equals).trimmed().compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0)
+            return pair.mid(equals + 1).trimmed();
     }
     return {};
 }
+
+// One driver's registered name and attributes, as the driver manager's own character type gives
+// them: wide on Windows (Wine's odbc32 has no narrow SQLDrivers), narrow with unixODBC.
+#ifdef Q_OS_WIN
+using DriverChar = SQLWCHAR;
+QString driverText(const DriverChar *text, qsizetype length)
+{
+    return QString::fromWCharArray(reinterpret_cast<const wchar_t *>(text), length);
+}
+SQLRETURN nextDriver(SQLHENV environment,
+                     SQLUSMALLINT direction,
+                     DriverChar *name,
+                     SQLSMALLINT nameSize,
+                     SQLSMALLINT *nameLength,
+                     DriverChar *attributes,
+                     SQLSMALLINT attributesSize,
+                     SQLSMALLINT *attributesLength)
+{
+    return SQLDriversW(environment, direction, name, nameSize, nameLength, attributes,
+                       attributesSize, attributesLength);
+}
+#else
+using DriverChar = SQLCHAR;
+QString driverText(const DriverChar *text, qsizetype length)
+{
+    return QString::fromLocal8Bit(reinterpret_cast<const char *>(text), length);
+}
+SQLRETURN nextDriver(SQLHENV environment,
+                     SQLUSMALLINT direction,
+                     DriverChar *name,
+                     SQLSMALLINT nameSize,
+                     SQLSMALLINT *nameLength,
+                     DriverChar *attributes,
+                     SQLSMALLINT attributesSize,
+                     SQLSMALLINT *attributesLength)
+{
+    return SQLDrivers(environment, direction, name, nameSize, nameLength, attributes,
+                      attributesSize, attributesLength);
+}
+#endif
 
 // Walks the drivers the driver manager knows, on a handle of its own.
 QString registeredLibrary(const QString &registeredName)
@@ -44,22 +83,22 @@ QString registeredLibrary(const QString &registeredName)
     SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
                   0);
     QString library;
-    std::array<SQLCHAR, 512> name{};
-    std::array<SQLCHAR, 4096> attributes{};
+    std::array<DriverChar, 512> name{};
+    std::array<DriverChar, 4096> attributes{};
     SQLSMALLINT nameLength = 0;
     SQLSMALLINT attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    // The narrow form by name: Windows builds map SQLDrivers to the wide one.
-    while (SQL_SUCCEEDED(SQLDriversA(environment, direction, name.data(), SQLSMALLINT(name.size()),
-                                     &nameLength, attributes.data(), SQLSMALLINT(attributes.size()),
-                                     &attributesLength))) {
+    while (SQL_SUCCEEDED(nextDriver(environment, direction, name.data(), SQLSMALLINT(name.size()),
+                                    &nameLength, attributes.data(), SQLSMALLINT(attributes.size()),
+                                    &attributesLength))) {
         direction = SQL_FETCH_NEXT;
-        const QString found = QString::fromLocal8Bit(reinterpret_cast<const char *>(name.data()));
+        const QString found =
+            driverText(name.data(), std::min<qsizetype>(nameLength, qsizetype(name.size() - 1)));
         if (found.compare(registeredName, Qt::CaseInsensitive) != 0)
             continue;
         library = driverAttribute(
-            reinterpret_cast<const char *>(attributes.data()),
-            std::min<SQLSMALLINT>(attributesLength, SQLSMALLINT(attributes.size() - 1)));
+            driverText(attributes.data(),
+                       std::min<qsizetype>(attributesLength, qsizetype(attributes.size() - 1))));
         break;
     }
     SQLFreeHandle(SQL_HANDLE_ENV, environment);

@@ -226,6 +226,9 @@ void TestCommandLine::noGraphicalSession_data()
 // Qt aborted with advice to reinstall the program.
 void TestCommandLine::noGraphicalSession()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a Windows desktop is always a graphical session");
+#endif
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QTemporaryDir dir;
@@ -270,6 +273,9 @@ void TestCommandLine::platformFound_data()
 
 void TestCommandLine::platformFound()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a Windows desktop is always a graphical session");
+#endif
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     const auto lookUp = [&environment](const char *name) {

@@ -670,6 +670,8 @@ void TestSchoolDatabase::replacedFileIsReopened_data()
 
 void TestSchoolDatabase::replacedFileIsReopened()
 {
+    if (const char *why = WindowsFiles::openFileStaysPut())
+        QSKIP(why);
     QFETCH(bool, deleted);
     SchoolFixture fixture(GoodSchool);
     SchoolFixture nightly(SchoolFixture::schoolTable(

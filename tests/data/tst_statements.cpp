@@ -116,6 +116,7 @@ private slots:
 
 private:
     DbConnection &connection(const QString &engine);
+    QString odbcUnavailable(const QString &engine);
 
     QTemporaryDir m_dir;
     QString m_path;
@@ -145,6 +146,26 @@ void TestStatements::initTestCase()
     QVERIFY(!termRows.isEmpty());
     m_student.termYear = termRows.first().integer(QStringLiteral("AcademicYear"));
     m_student.termId = termRows.first().integer(QStringLiteral("TermID"));
+}
+
+// The SQLite ODBC driver is Debian's: a Windows build reaches it only where Windows' ODBC has it
+// registered, so there a connection that does not open is a reason to skip; elsewhere it fails.
+QString TestStatements::odbcUnavailable(const QString &engine)
+{
+#ifdef Q_OS_WIN
+    if (engine != QLatin1String("odbc"))
+        return {};
+    try {
+        connection(engine);
+    } catch (const std::exception &error) {
+        m_connections.erase(engine);
+        return QStringLiteral("no SQLite ODBC driver on this Windows: %1")
+            .arg(QString::fromUtf8(error.what()));
+    }
+#else
+    Q_UNUSED(engine);
+#endif
+    return {};
 }
 
 DbConnection &TestStatements::connection(const QString &engine)
@@ -199,6 +220,8 @@ void TestStatements::runsOnDemoDatabase()
 {
     QFETCH(QString, engine);
     QFETCH(int, index);
+    if (const QString why = odbcUnavailable(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
     const StatementCase &c = statementCases().at(index);
 
     DbQuery query(&connection(engine), c.text);
@@ -212,6 +235,8 @@ void TestStatements::runsOnDemoDatabase()
 
 void TestStatements::valuesReadTheSameThroughOdbc()
 {
+    if (const QString why = odbcUnavailable(QStringLiteral("odbc")); !why.isEmpty())
+        QSKIP(qPrintable(why));
     for (const StatementCase &c : statementCases()) {
         DbQuery embedded(&connection(QStringLiteral("sqlite")), c.text);
         DbQuery odbc(&connection(QStringLiteral("odbc")), c.text);

@@ -182,7 +182,13 @@ private:
     QStringList lookedUpCodes() const;
     QLabel *label(const char *name) const;
     DataGrid *grid(const char *name) const;
-    QString text(const char *name) const { return label(name)->text(); }
+    // The label's whole text, also when it shows only its start with an ellipsis (which
+    // characters fit depends on the machine's fonts).
+    QString text(const char *name) const
+    {
+        const QLabel *shown = label(name);
+        return shown->accessibleName().isEmpty() ? shown->text() : shown->accessibleName();
+    }
     QStringList cells1() const { return firstColumn(grid("GridTranscript1")); }
     QStringList cells2() const { return firstColumn(grid("GridTranscript2")); }
     int id(const QString &code) const { return m_ids.value(code, -1); }

@@ -390,7 +390,9 @@ QString RunningDisplay::text(const char *labelName) const
     const auto *label = m_form->findChild<QLabel *>(QLatin1String(labelName));
     if (!label)
         qFatal("no label %s", labelName);
-    return label->text();
+    // A label cut to its width keeps its whole text as its accessible name: which characters
+    // fit depends on the fonts of the machine (Wine's are wider than the design's).
+    return label->accessibleName().isEmpty() ? label->text() : label->accessibleName();
 }
 
 QString RunningDisplay::schoolShown() const

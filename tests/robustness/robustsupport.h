@@ -114,6 +114,7 @@ public:
         pressEnter();
     }
 
+    // The whole text of a label, also when it shows only its start with an ellipsis.
     QString text(const char *labelName) const;
     // The cells of one grid row, columns in screen order; empty past the last row.
     QStringList gridRow(const char *gridName, int row) const;

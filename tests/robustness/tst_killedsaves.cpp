@@ -56,7 +56,7 @@ void TestKilledSaves::killedSaveLeavesOneWholeSet()
         int seen = 0;
         while (seen < saves && saver.waitForReadyRead(30000))
             while (saver.canReadLine() && seen < saves)
-                seen += saver.readLine() == "saved\n";
+                seen += saver.readLine().trimmed() == "saved"; // CR LF on Windows
         QCOMPARE(seen, saves);
         // The moment of the kill, at random within the next save or two (a save takes a few
         // milliseconds, most of them in fsync): fault injection, not a wait for anything.

@@ -782,4 +782,11 @@ Do you want to delete it anyway?</source>
         <translation>ไฟล์ SQLite (*.sqlite *.db)</translation>
     </message>
 </context>
+<context>
+    <name>QLibrary</name>
+    <message>
+        <source>Cannot load library %1: %2</source>
+        <translation>โหลดไลบรารี %1 ไม่ได้: %2</translation>
+    </message>
+</context>
 </TS>
