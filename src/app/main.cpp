@@ -27,8 +27,12 @@ int main(int argc, char *argv[])
     // Before the application object: answering --help needs no display.
     const DisplayOptions options = DisplayOptions::parse(argc, argv);
 #ifdef Q_OS_WIN
-    // A GUI-subsystem program has no console of its own: answer in the one it was started from.
-    if (options.action != DisplayOptions::Action::Run && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    // A GUI-subsystem program has no console of its own: answer in the one it was started from,
+    // unless its output already goes somewhere (a pipe or a file, as from a script).
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const bool redirected = output != nullptr && output != INVALID_HANDLE_VALUE;
+    if (options.action != DisplayOptions::Action::Run && !redirected &&
+        AttachConsole(ATTACH_PARENT_PROCESS)) {
         std::freopen("CONOUT$", "w", stdout);
         std::freopen("CONOUT$", "w", stderr);
     }

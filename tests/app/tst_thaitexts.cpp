@@ -326,10 +326,17 @@ void TestThaiTexts::fileBrowserOffersSqliteFirst()
                                 browser->reject();
                             });
     delete dialog;
-    QCOMPARE(filters, (QStringList{QStringLiteral("ไฟล์ SQLite (*.sqlite *.db)"),
-                                   QStringLiteral("ไฟล์ Microsoft Access 2003 (*.mdb)"),
-                                   QStringLiteral("ไฟล์ Microsoft Access 2007 (*.accdb)")}));
+    const QString sqlite = QStringLiteral("ไฟล์ SQLite (*.sqlite *.db)");
+    const QString access2003 = QStringLiteral("ไฟล์ Microsoft Access 2003 (*.mdb)");
+    const QString access2007 = QStringLiteral("ไฟล์ Microsoft Access 2007 (*.accdb)");
+#ifdef Q_OS_WIN
+    // Windows reads Access files: they come first there.
+    QCOMPARE(filters, (QStringList{access2003, access2007, sqlite}));
+    QCOMPARE(suffix, QStringLiteral("mdb"));
+#else
+    QCOMPARE(filters, (QStringList{sqlite, access2003, access2007}));
     QCOMPARE(suffix, QStringLiteral("sqlite"));
+#endif
 }
 
 void TestThaiTexts::contextMenusAreThai_data()

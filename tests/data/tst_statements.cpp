@@ -260,6 +260,8 @@ void TestStatements::updatesParamRows_data()
 void TestStatements::updatesParamRows()
 {
     QFETCH(QString, engine);
+    if (const QString why = odbcUnavailable(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
     DbConnection &db = connection(engine);
     DbQuery read(&db, &Statements::readParam);
     const QList<DbRow> before = read.select({2, 2});
@@ -302,6 +304,8 @@ void TestStatements::updatesRowsLikeTheFirst_data()
 void TestStatements::updatesRowsLikeTheFirst()
 {
     QFETCH(QString, engine);
+    if (const QString why = odbcUnavailable(engine); !why.isEmpty())
+        QSKIP(qPrintable(why));
     QFETCH(QString, valueType);
     QFETCH(QStringList, rows);
 

@@ -351,6 +351,11 @@ Do you want to delete it anyway?</source>
         <translation>โฟลเดอร์</translation>
     </message>
     <message>
+        <source>File Folder</source>
+        <comment>Match Windows Explorer</comment>
+        <translation>โฟลเดอร์</translation>
+    </message>
+    <message>
         <source>File</source>
         <comment>All other platforms</comment>
         <translation>ไฟล์</translation>
