@@ -38,39 +38,17 @@ QString driverAttribute(const QString &attributes)
 // them: wide on Windows (Wine's odbc32 has no narrow SQLDrivers), narrow with unixODBC.
 #ifdef Q_OS_WIN
 using DriverChar = SQLWCHAR;
+constexpr auto listDrivers = &SQLDriversW;
 QString driverText(const DriverChar *text, qsizetype length)
 {
     return QString::fromWCharArray(reinterpret_cast<const wchar_t *>(text), length);
 }
-SQLRETURN nextDriver(SQLHENV environment,
-                     SQLUSMALLINT direction,
-                     DriverChar *name,
-                     SQLSMALLINT nameSize,
-                     SQLSMALLINT *nameLength,
-                     DriverChar *attributes,
-                     SQLSMALLINT attributesSize,
-                     SQLSMALLINT *attributesLength)
-{
-    return SQLDriversW(environment, direction, name, nameSize, nameLength, attributes,
-                       attributesSize, attributesLength);
-}
 #else
 using DriverChar = SQLCHAR;
+constexpr auto listDrivers = &SQLDrivers;
 QString driverText(const DriverChar *text, qsizetype length)
 {
     return QString::fromLocal8Bit(reinterpret_cast<const char *>(text), length);
-}
-SQLRETURN nextDriver(SQLHENV environment,
-                     SQLUSMALLINT direction,
-                     DriverChar *name,
-                     SQLSMALLINT nameSize,
-                     SQLSMALLINT *nameLength,
-                     DriverChar *attributes,
-                     SQLSMALLINT attributesSize,
-                     SQLSMALLINT *attributesLength)
-{
-    return SQLDrivers(environment, direction, name, nameSize, nameLength, attributes,
-                      attributesSize, attributesLength);
 }
 #endif
 
@@ -88,9 +66,9 @@ QString registeredLibrary(const QString &registeredName)
     SQLSMALLINT nameLength = 0;
     SQLSMALLINT attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(nextDriver(environment, direction, name.data(), SQLSMALLINT(name.size()),
-                                    &nameLength, attributes.data(), SQLSMALLINT(attributes.size()),
-                                    &attributesLength))) {
+    while (SQL_SUCCEEDED(listDrivers(environment, direction, name.data(), SQLSMALLINT(name.size()),
+                                     &nameLength, attributes.data(), SQLSMALLINT(attributes.size()),
+                                     &attributesLength))) {
         direction = SQL_FETCH_NEXT;
         const QString found =
             driverText(name.data(), std::min<qsizetype>(nameLength, qsizetype(name.size() - 1)));
