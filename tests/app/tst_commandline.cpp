@@ -148,8 +148,9 @@ void TestCommandLine::answersWithoutDisplay()
     process.setWorkingDirectory(dir.path());
     process.start(program, arguments);
     QVERIFY2(process.waitForFinished(60000), qPrintable(process.errorString()));
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    const QString err = QString::fromUtf8(process.readAllStandardError());
+    // Windows programs end their lines with CR LF.
+    const QString out = QString::fromUtf8(process.readAllStandardOutput()).replace("\r\n", "\n");
+    const QString err = QString::fromUtf8(process.readAllStandardError()).replace("\r\n", "\n");
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QTEST(process.exitCode(), "exitCode");

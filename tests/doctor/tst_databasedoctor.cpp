@@ -280,7 +280,7 @@ void TestDatabaseDoctor::brokenDatabase_data()
     add("database file missing", none, none,
         "[Database]\nProvider=MSAccess\n[MSAccess]\nDatabase File=missing.sqlite\n",
         {QStringLiteral("engine"), QStringLiteral("connection")}, none,
-        QStringLiteral("ไม่พบไฟล์ ") + QStringLiteral("@/missing.sqlite"));
+        QStringLiteral("ไม่พบไฟล์ @") + QDir::separator() + QStringLiteral("missing.sqlite"));
     add("a folder in the database file's place", none, none,
         "[Database]\nProvider=MSAccess\n[MSAccess]\nDatabase File=folder.sqlite\n",
         {QStringLiteral("engine"), QStringLiteral("connection")}, none,
@@ -367,16 +367,22 @@ void TestDatabaseDoctor::configChecks_data()
     add("kiosk values it uses",
         SqliteConfig + "[Kiosk]\nEnabled=1\nRetry Seconds=30\nAdmin PIN=1234\n", 0600, none, none,
         {});
+    // Unix names the file's owner and mode; Windows has no such bits to show.
+#ifdef Q_OS_UNIX
+    const QString ownerNamed = QStringLiteral(" (เจ้าของ ");
+#else
+    const QString ownerNamed = QStringLiteral(": ");
+#endif
     // The display ran on defaults (no kiosk mode, no PIN) while these passed as notes.
     const QStringList configAndDefaults{QStringLiteral("config"), QStringLiteral("engine"),
                                         connection.first()};
     add("Config.ini is a folder", "folder", 0755, none, configAndDefaults,
         QStringLiteral("อ่าน Config.ini ไม่ได้ (@") + QDir::separator() +
-            QStringLiteral("Config.ini): ไม่ใช่ไฟล์ธรรมดา (เจ้าของ "));
+            QStringLiteral("Config.ini): ไม่ใช่ไฟล์ธรรมดา") + ownerNamed);
     add("Config.ini mode 0000", SqliteConfig, 0000, none, configAndDefaults,
         QStringLiteral("อ่าน Config.ini ไม่ได้"));
     add("Config.ini over 1 MiB", "huge", 0644, none, configAndDefaults,
-        QStringLiteral("ใหญ่เกิน 1 MiB (เจ้าของ "));
+        QStringLiteral("ใหญ่เกิน 1 MiB") + ownerNamed);
 #ifdef Q_OS_UNIX
     add("Config.ini is a FIFO", "fifo", 0644, none, configAndDefaults,
         QStringLiteral("ไม่ใช่ไฟล์ธรรมดา (เจ้าของ "));
