@@ -7,6 +7,7 @@
 #include "data/adminpin.h"
 #include "data/apperror.h"
 #include "data/displaysettings.h"
+#include "data/processend.h"
 #include "data/thaitranslation.h"
 #include "doctor/databasedoctor.h"
 
@@ -71,8 +72,7 @@ int setAdminPin(int iterations)
     const std::optional<QString> pin = readNewPin(problem);
     if (!pin)
         return cannotRun(problem);
-    const QString configPath =
-        DisplaySettings::configPathIn(DisplaySettings::workingDirectory());
+    const QString configPath = DisplaySettings::configPathIn(DisplaySettings::workingDirectory());
     const IniFile::WriteOutcome outcome =
         AdminPin::store(configPath, AdminPin::hash(*pin, iterations));
     print(stdout, QStringLiteral("ตั้ง PIN ผู้ดูแลแล้ว (%1 ใน %2); มีผลเมื่อเริ่มจอแสดงผลครั้งต่อไป")
@@ -93,9 +93,7 @@ int check(const QString &code)
     return DatabaseDoctor::exitCode(lines);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runMain(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("results-display-check"));
@@ -127,4 +125,11 @@ int main(int argc, char *argv[])
     } catch (...) {
         return cannotRun(QStringLiteral("เกิดข้อผิดพลาดภายใน"));
     }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return ProcessEnd::afterMain(runMain(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include "app/kioskrestart.h"
 #include "app/resultsapplication.h"
 #include "app/startup.h"
+#include "data/processend.h"
 #include "display/kioskscale.h"
 
 #include <cstdio>
@@ -20,9 +21,7 @@ void print(FILE *stream, const QString &text)
     ConsoleOutput::write(stream, text);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runMain(int argc, char *argv[])
 {
     // Before the application object: answering --help needs no display.
     const DisplayOptions options = DisplayOptions::parse(argc, argv);
@@ -74,4 +73,11 @@ int main(int argc, char *argv[])
     KioskRestart::execAgain(arguments, *restartKeys);
     print(stderr, QStringLiteral("results-display: เริ่มโปรแกรมใหม่ไม่ได้ (could not start again)\n"));
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return ProcessEnd::afterMain(runMain(argc, argv));
 }
