@@ -3,7 +3,6 @@
 #include "data/callwatch.h"
 #include "data/dbconnection.h"
 #include "results/resultssession.h"
-#include "results/systemthreadend.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -16,8 +15,6 @@ namespace {
 
 std::atomic<int> abandonedThreads{0};
 constexpr std::chrono::milliseconds WaitStep{250};
-// Past run(), a thread only unwinds the libraries' per-thread data.
-constexpr std::chrono::seconds ThreadEndBound{5};
 
 } // namespace
 
@@ -32,7 +29,6 @@ struct SessionLane::Shared
     bool closed = false; // the session is gone and the thread ends
     Options options;
     std::unique_ptr<ResultsSession> session;
-    SystemThreadEnd threadEnd; // captured on the lane's thread as it starts
 
     void deliver(Reply reply)
     {
@@ -96,9 +92,6 @@ SessionLane::SessionLane(QObject *receiver, Options options)
     m_shared->options.watch = m_watch;
     m_thread->setObjectName(QStringLiteral("ResultsSession"));
     m_context->moveToThread(m_thread);
-    QObject::connect(
-        m_thread, &QThread::started, m_context,
-        [shared = m_shared] { shared->threadEnd.captureCurrentThread(); }, Qt::DirectConnection);
     m_thread->start();
 }
 
@@ -115,7 +108,6 @@ SessionLane::~SessionLane()
             return;
         }
     }
-    m_shared->threadEnd.wait(QDeadlineTimer(ThreadEndBound));
     delete m_context;
     delete m_thread;
 }
