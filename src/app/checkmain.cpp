@@ -7,7 +7,7 @@
 #include "data/adminpin.h"
 #include "data/apperror.h"
 #include "data/displaysettings.h"
-#include "data/processend.h"
+#include "data/mingwruntime.h"
 #include "data/thaitranslation.h"
 #include "doctor/databasedoctor.h"
 
@@ -131,5 +131,6 @@ int runMain(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    return ProcessEnd::afterMain(runMain(argc, argv));
+    MingwRuntime::beforeMain();
+    return MingwRuntime::afterMain(runMain(argc, argv));
 }

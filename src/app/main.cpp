@@ -4,7 +4,7 @@
 #include "app/kioskrestart.h"
 #include "app/resultsapplication.h"
 #include "app/startup.h"
-#include "data/processend.h"
+#include "data/mingwruntime.h"
 #include "display/kioskscale.h"
 
 #include <cstdio>
@@ -79,5 +79,6 @@ int runMain(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    return ProcessEnd::afterMain(runMain(argc, argv));
+    MingwRuntime::beforeMain();
+    return MingwRuntime::afterMain(runMain(argc, argv));
 }
