@@ -1,7 +1,7 @@
 #include "results/resultssession.h"
 
-#include "data/apperror.h"
 #include "data/dbconnection.h"
+#include "data/errorguard.h"
 #include "data/schooldatabase.h"
 #include "results/lookupbatch.h"
 #include "results/studentlookup.h"
@@ -17,17 +17,11 @@ Q_LOGGING_CATEGORY(lcSession, "rd.session", QtInfoMsg)
 
 namespace {
 
+// A reply always names its failure, also one that carries no text of its own.
 QString messageOf(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &appError) {
-        return appError.message();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("ข้อผิดพลาดที่ไม่รู้จัก");
-    }
+    const QString message = ErrorGuard::messageOf(std::move(error));
+    return message.isEmpty() ? QStringLiteral("ข้อผิดพลาดที่ไม่รู้จัก") : message;
 }
 
 } // namespace

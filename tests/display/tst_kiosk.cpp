@@ -6,6 +6,7 @@
 #include "display/kioskguard.h"
 #include "display/kioskscale.h"
 #include "display/resultsscreen.h"
+#include "eventcounter.h"
 #include "findcomponent.h"
 #include "openschool.h"
 
@@ -16,24 +17,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
-
-namespace {
-
-class DeactivationCounter : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowDeactivate)
-            ++count;
-        return false;
-    }
-};
-
-} // namespace
 
 class TestKiosk : public QObject
 {
@@ -168,7 +151,7 @@ void TestKiosk::pointerHiddenExceptUnderDialogs()
 // Another program's window (a plain window, none of our widgets) takes the keyboard.
 void TestKiosk::takesTheKeyboardBack()
 {
-    DeactivationCounter counter;
+    EventCounter counter(QEvent::WindowDeactivate);
     m_form->installEventFilter(&counter);
     QWindow other;
     other.resize(100, 100);

@@ -2,6 +2,7 @@
 #include "chrome/engravedlabel.h"
 #include "demodatabase.h"
 #include "display/resultsscreen.h"
+#include "eventcounter.h"
 #include "openschool.h"
 #include "reportederrors.h"
 #include "results/sessionworker.h"
@@ -94,21 +95,6 @@ Stroke keypad(Qt::Key key, const QString &text = {})
 {
     return {key, Qt::KeypadModifier, text};
 }
-
-// Counts the key presses that reach one widget.
-class KeyCounter : public QObject
-{
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress)
-            ++presses;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -549,15 +535,15 @@ void TestResults::keysThroughFocusedGrid()
     QTest::mouseClick(grid1->viewport(), Qt::LeftButton, {}, QPoint(20, 30));
     QCOMPARE(QApplication::focusWidget(), grid1);
 
-    KeyCounter counter;
+    EventCounter counter(QEvent::KeyPress);
     grid1->installEventFilter(&counter);
     QTest::keyClicks(grid1, QStringLiteral("12345"));
-    QCOMPARE(counter.presses, 5);
+    QCOMPARE(counter.count, 5);
     QVERIFY(m_session->isIdle());
 
     // Each character once: a code of up to 40 would show any doubled one.
     QTest::keyClick(grid1, Qt::Key_Return);
-    QCOMPARE(counter.presses, 6);
+    QCOMPARE(counter.count, 6);
     settle();
     QCOMPARE(lookedUpCodes(), QStringList{"12345"});
     QCOMPARE(lastFound(), id(QStringLiteral("12345")));
@@ -570,7 +556,7 @@ void TestResults::keysThroughFocusedGrid()
     QCOMPARE(grid1->currentIndex().row(), 1);
     QTest::keyClick(grid1, Qt::Key_F1);
     QTest::keyClick(grid1, Qt::Key_Left);
-    QCOMPARE(counter.presses, 9);
+    QCOMPARE(counter.count, 9);
     QVERIFY(m_session->isIdle());
 
     // Typing goes on to page the same student, with nothing left over in front of the code.

@@ -1,6 +1,8 @@
 // The status line under the term boxes at a fractional scale (4/3, the kiosk's on a 1280 × 800
 // screen): whatever it showed is gone from the screen once it is hidden, every device pixel.
 #include "display/resultsscreen.h"
+#include "eventcounter.h"
+#include "imagecompare.h"
 #include "openschool.h"
 
 #include <QApplication>
@@ -13,33 +15,7 @@
 
 #include <memory>
 
-namespace {
-
-int differingPixels(const QImage &a, const QImage &b, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-    return count;
-}
-
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject
-{
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
-} // namespace
+using ImageCompare::differingPixels;
 
 class TestStatusLine : public QObject
 {
@@ -99,8 +75,8 @@ void TestStatusLine::hiddenLineLeavesNothing()
     auto *line = screen.findChild<QLabel *>(QStringLiteral("LabelStatus"));
     QVERIFY(line);
     // The strip under the left term box: it moves down when the line goes.
-    PaintCounter stripPaints;
-    PaintCounter linePaints;
+    EventCounter stripPaints(QEvent::Paint);
+    EventCounter linePaints(QEvent::Paint);
     auto *strip = screen.findChild<QWidget *>(QStringLiteral("ImgTranscriptLeftBottom2"));
     QVERIFY(strip);
     strip->installEventFilter(&stripPaints);

@@ -24,17 +24,23 @@ void dieWithParent(QProcess &process)
 #endif
 }
 
+QString stopForOutput(QProcess &process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    return QString::fromLocal8Bit(process.readAll());
+}
+
 void stop(std::unique_ptr<QProcess> &process)
 {
     if (!process)
         return;
-    if (process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(3000)) {
-            process->kill();
-            process->waitForFinished(3000);
-        }
-    }
+    stopForOutput(*process);
     process.reset();
 }
 
@@ -47,16 +53,6 @@ int brightPixels(const QImage &image, const QRect &area)
             if (qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel))) >= 100)
                 ++count;
         }
-    return count;
-}
-
-int differingPixels(const QImage &a, const QImage &b, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                ++count;
     return count;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imagecompare.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,12 +17,14 @@ namespace E2e {
 
 // Whatever happens to the test program, its children do not outlive it.
 void dieWithParent(QProcess &process);
-// Ends a child, first asking, then killing, and forgets it.
+// Ends a child, first asking, then killing, and returns everything it printed.
+QString stopForOutput(QProcess &process);
+// Ends a child as stopForOutput does and forgets it.
 void stop(std::unique_ptr<QProcess> &process);
 
 // Counts the pixels of area whose brightest channel reaches 100: text on the dark skin.
 int brightPixels(const QImage &image, const QRect &area);
-int differingPixels(const QImage &a, const QImage &b, const QRect &area);
+using ImageCompare::differingPixels;
 
 // One test program's virtual X server (Xvfb), the temporary folder its children work in, and the
 // tools it runs against the server: xdotool, x11-grab, the demo school maker, the PIN setter.

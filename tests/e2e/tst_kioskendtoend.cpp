@@ -141,14 +141,8 @@ void TstKioskEndToEnd::initTestCase()
 
 void TstKioskEndToEnd::cleanupTestCase()
 {
-    if (m_app && m_app->state() != QProcess::NotRunning) {
-        m_app->terminate();
-        if (!m_app->waitForFinished(5000))
-            m_app->kill();
-        m_app->waitForFinished(3000);
-    }
     if (m_app) {
-        const QString output = QString::fromLocal8Bit(m_app->readAll());
+        const QString output = E2e::stopForOutput(*m_app);
         QVERIFY2(!output.contains(QLatin1String("Sanitizer")), qPrintable(output));
     }
     m_x.stopXvfb();

@@ -149,14 +149,8 @@ void TstKioskWindowManager::initTestCase()
 
 void TstKioskWindowManager::cleanupTestCase()
 {
-    if (m_app && m_app->state() != QProcess::NotRunning) {
-        m_app->terminate();
-        if (!m_app->waitForFinished(5000))
-            m_app->kill();
-        m_app->waitForFinished(3000);
-    }
     if (m_app) {
-        const QString output = QString::fromLocal8Bit(m_app->readAll());
+        const QString output = E2e::stopForOutput(*m_app);
         QVERIFY2(!output.contains(QLatin1String("Sanitizer")), qPrintable(output));
     }
     E2e::stop(m_openbox);

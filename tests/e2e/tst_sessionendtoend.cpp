@@ -3,13 +3,11 @@
 // typed meanwhile is looked up, in order, once the lock is gone.
 
 #include "e2esupport.h"
+#include "exclusivelock.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
@@ -39,6 +37,7 @@ private:
     QStringList logged(const QString &what);
     bool waitForLogged(const QString &what, int count);
     bool grabTitle(QImage &title, const QString &name);
+    bool clockMoves(const QString &name);
 
     E2e::Session m_x{{QSize(1024, 768),
                       StepTimeoutMs,
@@ -118,6 +117,25 @@ bool TstSessionEndToEnd::grabTitle(QImage &title, const QString &name)
     return !title.isNull();
 }
 
+// Whether the title strip (its clock) changes within a step: the screen's thread is alive.
+bool TstSessionEndToEnd::clockMoves(const QString &name)
+{
+    QImage before;
+    if (!grabTitle(before, name))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < StepTimeoutMs) {
+        QThread::msleep(300);
+        QImage after;
+        if (!grabTitle(after, name))
+            return false;
+        if (E2e::differingPixels(before, after, QRect(QPoint(), before.size())) > 0)
+            return true;
+    }
+    return false;
+}
+
 // Waits until the session has logged count lines of one kind ("lookup", "answer").
 bool TstSessionEndToEnd::waitForLogged(const QString &what, int count)
 {
@@ -134,47 +152,26 @@ void TstSessionEndToEnd::stalledDatabaseLeavesTheScreenAlive()
     QVERIFY(m_x.typeLine(m_codes.at(0), 20));
     QVERIFY2(waitForLogged(QStringLiteral("answer"), 1), qPrintable(output()));
 
-    QSqlDatabase locker =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-locker"));
-    locker.setDatabaseName(m_x.filePath(QStringLiteral("demo.sqlite")));
-    QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
-    {
-        QSqlQuery lock(locker);
-        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+    ExclusiveLock lock(m_x.filePath(QStringLiteral("demo.sqlite")));
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
 
-        const QStringList typed{m_codes.at(1), m_codes.at(2), m_codes.at(3)};
-        for (const QString &code : typed)
-            QVERIFY(m_x.typeLine(code, 20));
+    const QStringList typed{m_codes.at(1), m_codes.at(2), m_codes.at(3)};
+    for (const QString &code : typed)
+        QVERIFY(m_x.typeLine(code, 20));
 
-        // The first of them waits for the lock; the clock goes on meanwhile.
-        QElapsedTimer waited;
-        waited.start();
-        while (logged(QStringLiteral("lookup")).size() < 2 && waited.elapsed() < StepTimeoutMs)
-            QThread::msleep(100);
-        QVERIFY2(logged(QStringLiteral("lookup")) == (QStringList{m_codes.at(0), typed.first()}),
-                 qPrintable(output()));
-        QImage before;
-        QVERIFY(grabTitle(before, QStringLiteral("stalled")));
-        QImage after;
-        bool moved = false;
-        while (!moved && waited.elapsed() < StepTimeoutMs) {
-            QThread::msleep(300);
-            QVERIFY(grabTitle(after, QStringLiteral("stalled")));
-            moved = E2e::differingPixels(before, after, QRect(QPoint(), before.size())) > 0;
-        }
-        QVERIFY2(moved, "the clock stood still while the database was locked");
-        QCOMPARE(logged(QStringLiteral("answer")).size(), 1);
+    // The first of them waits for the lock; the clock goes on meanwhile.
+    QVERIFY2(waitForLogged(QStringLiteral("lookup"), 2), qPrintable(output()));
+    QVERIFY2(logged(QStringLiteral("lookup")) == (QStringList{m_codes.at(0), typed.first()}),
+             qPrintable(output()));
+    QVERIFY2(clockMoves(QStringLiteral("stalled")),
+             "the clock stood still while the database was locked");
+    QCOMPARE(logged(QStringLiteral("answer")).size(), 1);
 
-        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        QVERIFY2(waitForLogged(QStringLiteral("answer"), 1 + int(typed.size())),
-                 qPrintable(output()));
-        QCOMPARE(logged(QStringLiteral("lookup")), QStringList{m_codes.at(0)} + typed);
-        QCOMPARE(logged(QStringLiteral("answer")), QStringList{m_codes.at(0)} + typed);
-        QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));
-    }
-    locker.close();
-    locker = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("e2e-locker"));
+    QVERIFY(lock.release());
+    QVERIFY2(waitForLogged(QStringLiteral("answer"), 1 + int(typed.size())), qPrintable(output()));
+    QCOMPARE(logged(QStringLiteral("lookup")), QStringList{m_codes.at(0)} + typed);
+    QCOMPARE(logged(QStringLiteral("answer")), QStringList{m_codes.at(0)} + typed);
+    QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));
 }
 
 // The kiosk shows its window before the database is ready; codes typed on it meanwhile (here
@@ -187,47 +184,28 @@ void TstSessionEndToEnd::kioskKeepsCodesTypedWhileItStarts()
     m_x.writeConfig(m_x.path(), "[Database]\r\nProvider=MSAccess\r\nStatement Timeout=60\r\n"
                                 "[MSAccess]\r\nDatabase File=demo.sqlite\r\n"
                                 "[Kiosk]\r\nEnabled=1\r\nRetry Seconds=1\r\n");
-    QSqlDatabase locker =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-locker"));
-    locker.setDatabaseName(m_x.filePath(QStringLiteral("demo.sqlite")));
-    QVERIFY2(locker.open(), qPrintable(locker.lastError().text()));
-    {
-        QSqlQuery lock(locker);
-        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
-        m_x.launch(m_app, QStringLiteral(RD_DISPLAY_BIN));
-        const QString id = m_x.waitForWindow(WindowTitle, 60000);
-        QVERIFY2(!id.isEmpty(), "the window did not appear");
-        m_window = m_x.windowGeometry(id);
-        QVERIFY(m_x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}));
+    ExclusiveLock lock(m_x.filePath(QStringLiteral("demo.sqlite")));
+    QVERIFY2(lock.isHeld(), qPrintable(lock.error()));
+    m_x.launch(m_app, QStringLiteral(RD_DISPLAY_BIN));
+    const QString id = m_x.waitForWindow(WindowTitle, 60000);
+    QVERIFY2(!id.isEmpty(), "the window did not appear");
+    m_window = m_x.windowGeometry(id);
+    QVERIFY(m_x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}));
 
-        const QStringList typed{m_codes.at(2), m_codes.at(1)};
-        for (const QString &code : typed)
-            QVERIFY(m_x.typeLine(code, 20));
-        // The window lives (its clock moves) and nothing is looked up while the start waits.
-        QImage before;
-        QVERIFY(grabTitle(before, QStringLiteral("starting")));
-        QElapsedTimer waited;
-        waited.start();
-        bool moved = false;
-        while (!moved && waited.elapsed() < StepTimeoutMs) {
-            QThread::msleep(300);
-            QImage after;
-            QVERIFY(grabTitle(after, QStringLiteral("starting")));
-            moved = E2e::differingPixels(before, after, QRect(QPoint(), before.size())) > 0;
-        }
-        QVERIFY2(moved, "the clock stood still while the database was locked");
-        QCOMPARE(logged(QStringLiteral("lookup")), QStringList());
+    const QStringList typed{m_codes.at(2), m_codes.at(1)};
+    for (const QString &code : typed)
+        QVERIFY(m_x.typeLine(code, 20));
+    // The window lives (its clock moves) and nothing is looked up while the start waits.
+    QVERIFY2(clockMoves(QStringLiteral("starting")),
+             "the clock stood still while the database was locked");
+    QCOMPARE(logged(QStringLiteral("lookup")), QStringList());
 
-        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
-        QVERIFY2(waitForLogged(QStringLiteral("lookup"), int(typed.size())), qPrintable(output()));
-        QVERIFY2(waitForLogged(QStringLiteral("answer"), int(typed.size())), qPrintable(output()));
-        QCOMPARE(logged(QStringLiteral("lookup")), typed);
-        QCOMPARE(logged(QStringLiteral("answer")), typed);
-        QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));
-    }
-    locker.close();
-    locker = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("e2e-locker"));
+    QVERIFY(lock.release());
+    QVERIFY2(waitForLogged(QStringLiteral("lookup"), int(typed.size())), qPrintable(output()));
+    QVERIFY2(waitForLogged(QStringLiteral("answer"), int(typed.size())), qPrintable(output()));
+    QCOMPARE(logged(QStringLiteral("lookup")), typed);
+    QCOMPARE(logged(QStringLiteral("answer")), typed);
+    QVERIFY2(!output().contains(QLatin1String("failed")), qPrintable(output()));
 }
 
 QTEST_GUILESS_MAIN(TstSessionEndToEnd)

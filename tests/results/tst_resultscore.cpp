@@ -2,6 +2,7 @@
 #include "data/dbconnection.h"
 #include "data/schooldatabase.h"
 #include "data/statements.h"
+#include "exclusivelock.h"
 #include "results/codeentry.h"
 #include "results/idlecountdown.h"
 #include "results/resultssession.h"
@@ -37,41 +38,6 @@ bool allowLongStatements(const QString &dir)
     text.replace("[Database]\r\n", "[Database]\r\nStatement Timeout=60\r\n");
     return config.resize(0) && config.seek(0) && config.write(text) == text.size();
 }
-
-// Another program's write lock on the database, held from construction to destruction.
-class ExclusiveLock
-{
-public:
-    explicit ExclusiveLock(const QString &path)
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Name);
-        database.setDatabaseName(path);
-        if (!database.open()) {
-            m_error = database.lastError().text();
-            return;
-        }
-        m_query.emplace(database);
-        m_held = m_query->exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        if (!m_held)
-            m_error = m_query->lastError().text();
-    }
-    ~ExclusiveLock()
-    {
-        if (m_held)
-            m_query->exec(QStringLiteral("ROLLBACK"));
-        m_query.reset();
-        QSqlDatabase::database(Name, false).close();
-        QSqlDatabase::removeDatabase(Name);
-    }
-    bool isHeld() const { return m_held; }
-    QString error() const { return m_error; }
-
-private:
-    static inline const QString Name = QStringLiteral("locker");
-    std::optional<QSqlQuery> m_query;
-    bool m_held = false;
-    QString m_error;
-};
 
 const QChar Enter = CodeEntry::CarriageReturn;
 
